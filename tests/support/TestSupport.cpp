@@ -1,0 +1,89 @@
+#include "TestSupport.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace testsupport {
+
+std::map<std::string, PeerMain>& Peers() {
+  static std::map<std::string, PeerMain> peers;
+  return peers;
+}
+
+std::filesystem::path& TempDirStorage() {
+  static std::filesystem::path path;
+  return path;
+}
+
+std::filesystem::path TempDir() { return TempDirStorage(); }
+
+std::filesystem::path OutDir() {
+  char buffer[4096] = {};
+  DWORD length = GetEnvironmentVariableA("VISTRA_OUT_DIR", buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return {};
+  return std::filesystem::path(buffer);
+}
+
+bool RegisterPeer(const std::string& name, PeerMain main) {
+  Peers()[name] = std::move(main);
+  return true;
+}
+
+std::u16string Utf16(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::u16string out(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+  return out;
+}
+
+std::string Utf8(const std::u16string& utf16) {
+  if (utf16.empty()) return {};
+  int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr,
+                                 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+PROCESS_INFORMATION StartPeer(const std::string& name, const std::vector<std::string>& args) {
+  WCHAR self[MAX_PATH * 4] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  std::vector<std::u16string> arguments{u"--vistra-peer", Utf16(name)};
+  for (const auto& arg : args) arguments.push_back(Utf16(arg));
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessFromArgvW(self, arguments, nullptr, &info)) info = {};
+  return info;
+}
+
+int WaitPeer(PROCESS_INFORMATION& peer, DWORD milliseconds) {
+  if (!peer.hProcess) return -1;
+  int code = -1;
+  if (WaitForSingleObject(peer.hProcess, milliseconds) == WAIT_OBJECT_0) {
+    DWORD exitCode = 0;
+    GetExitCodeProcess(peer.hProcess, &exitCode);
+    code = static_cast<int>(exitCode);
+  } else {
+    TerminateProcess(peer.hProcess, 1);
+    WaitForSingleObject(peer.hProcess, 5000);
+  }
+  CloseHandle(peer.hProcess);
+  peer.hProcess = nullptr;
+  return code;
+}
+
+}  // namespace testsupport

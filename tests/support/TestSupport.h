@@ -1,0 +1,45 @@
+// Helpers every test binary shares (linked through vistra_test_support).
+//
+// Each test process gets a fresh runtime directory ($VISTRA_RUNTIME_DIR) and
+// temp folder, removed at exit. A test can re-launch its own binary as a peer
+// process that runs a function registered with VISTRA_PEER; the peer shares
+// the parent's runtime directory so both see the same named objects.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Win32.h"
+
+namespace testsupport {
+
+using PeerMain = std::function<int(const std::vector<std::string>& args)>;
+
+// The fresh per-process folder for temporary files.
+std::filesystem::path TempDir();
+// The product folder the build laid out ($VISTRA_OUT_DIR), empty when unset.
+std::filesystem::path OutDir();
+
+bool RegisterPeer(const std::string& name, PeerMain main);
+// Starts this test binary as peer 'name' with 'args'. Returns the process
+// information (hProcess to wait on / terminate; close it when done).
+PROCESS_INFORMATION StartPeer(const std::string& name, const std::vector<std::string>& args = {});
+// Waits up to 'milliseconds' for the process to end; returns its exit code,
+// or -1 on time-out (the process is then terminated). Closes the handle.
+int WaitPeer(PROCESS_INFORMATION& peer, DWORD milliseconds = 10000);
+
+std::u16string Utf16(const std::string& utf8);
+std::string Utf8(const std::u16string& utf16);
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+
+}  // namespace testsupport
+
+// VISTRA_PEER(name) { ...use args...; return exitCode; }
+#define VISTRA_PEER(name)                                                               \
+  static int VistraPeer_##name(const std::vector<std::string>& args);                   \
+  static const bool vistraPeerRegistered_##name =                                       \
+      testsupport::RegisterPeer(#name, VistraPeer_##name);                              \
+  static int VistraPeer_##name([[maybe_unused]] const std::vector<std::string>& args)
