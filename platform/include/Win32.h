@@ -4,7 +4,6 @@
 
 #include "CodePage.h"
 #include "Environment.h"
-#include "File.h"
 #include "FileMapping.h"
 #include "LastError.h"
 #include "Module.h"
