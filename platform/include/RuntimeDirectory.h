@@ -11,5 +11,9 @@
 // Re-evaluated on every call, so tests may point it elsewhere.
 std::string RuntimeDirectory();
 
+// The subdirectory 'name' ("map", "evt", "wnd") of the runtime directory,
+// created 0700 and checked like the directory itself; empty when refused.
+std::string RuntimeSubdirectory(const char* name);
+
 // Every byte outside [A-Za-z0-9._@-] becomes %XX (upper-case hex).
 std::string EncodeObjectName(const std::string& utf8Name);
