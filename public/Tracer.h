@@ -37,8 +37,8 @@ class Tracer {
                   const char* format, ...) __attribute__((format(printf, 6, 7)));
   // Wide variant: a UTF-16 format in which %s takes a UTF-16 string and %S
   // (or %hs) a narrow one; the finished line is written in code page 936.
-  static void LogW(const char* file, const char* function, int line, const char* logger,
-                   int level, const WCHAR* format, ...);
+  static void LogW(const char* file, const char* function, int line, const char* logger, int level,
+                   const WCHAR* format, ...);
   static void LogV(const char* function, int level, const char* format, va_list args);
 
   static void MarkSendLog();
@@ -76,10 +76,10 @@ class TraceScope {
   DWORD start_;
 };
 
-#define VISTRA_FUNCTION_NAME                                                      \
-  ([](const char* pretty) -> const char* {                                        \
-    static const std::string name = Tracer::FunctionName(pretty);                 \
-    return name.c_str();                                                          \
+#define VISTRA_FUNCTION_NAME                                      \
+  ([](const char* pretty) -> const char* {                        \
+    static const std::string name = Tracer::FunctionName(pretty); \
+    return name.c_str();                                          \
   }(__PRETTY_FUNCTION__))
 
 #define TRACE_SCOPE() TraceScope vistraTraceScope_(__FILE__, VISTRA_FUNCTION_NAME, __LINE__)
