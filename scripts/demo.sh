@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Set-up, the product build, and the demo host running the module.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+export BUILD_DIR=${BUILD_DIR:-$root/build}
+"$root/scripts/build.sh" -DVISTRA_TESTS=OFF
+out="$BUILD_DIR/out"
+"$out/vistra-host" lifecycle
+echo "logs: $(find "$out/logs" -name '*.log' 2>/dev/null | tr '\n' ' ')"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Set-up, the sanitizer build (ASan + UBSan) and every test suite.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+export BUILD_DIR=${BUILD_DIR:-$root/build-test}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+BUILD_TYPE=Debug "$root/scripts/build.sh" -DVISTRA_SANITIZE=ON -DVISTRA_TESTS=ON
+ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300
