@@ -16,9 +16,20 @@ bool verbose = false;
 std::FILE* fullLog = nullptr;
 std::FILE* importantLog = nullptr;
 HMODULE logModule = nullptr;
-std::string fullLogPath;
-std::string importantLogPath;
-std::string markFilePath;
+// Strings live in function statics: the module sets the log up from a static
+// initialiser, possibly before this file's own dynamic initialisers have run.
+std::string& FullLogPathStorage() {
+  static std::string path;
+  return path;
+}
+std::string& ImportantLogPathStorage() {
+  static std::string path;
+  return path;
+}
+std::string& MarkFilePathStorage() {
+  static std::string path;
+  return path;
+}
 
 constexpr size_t kLineBuffer = 1024;
 constexpr const char* kMarkFileName = "2048A269-AEA5-4c83-9F16-EB2B537286B4";
@@ -192,7 +203,7 @@ void Tracer::SetupForModule(HMODULE module, bool logGeneration) {
       std::fclose(config);
     }
   }
-  markFilePath = BesideModule(kMarkFileName).string();
+  MarkFilePathStorage() = BesideModule(kMarkFileName).string();
   Initialize(level, verbose);
 }
 
@@ -211,10 +222,10 @@ bool Tracer::Initialize(int level, bool verboseFlag) {
   EnsureDirectory(day);
   const std::string stem =
       modulePath.filename().string() + "_" + std::to_string(GetCurrentProcessId());
-  fullLogPath = (day / (stem + ".log")).string();
-  importantLogPath = (day / (stem + "_imp.log")).string();
-  if (verbose && !OpenLog(fullLog, fullLogPath)) return false;
-  return OpenLog(importantLog, importantLogPath);
+  FullLogPathStorage() = (day / (stem + ".log")).string();
+  ImportantLogPathStorage() = (day / (stem + "_imp.log")).string();
+  if (verbose && !OpenLog(fullLog, FullLogPathStorage())) return false;
+  return OpenLog(importantLog, ImportantLogPathStorage());
 }
 
 void Tracer::Log(const char*, const char* function, int, const char*, int level, const char* format,
@@ -347,8 +358,8 @@ std::u16string Tracer::FormatW(const WCHAR* format, va_list args) {
 }
 
 void Tracer::MarkSendLog() {
-  if (markFilePath.empty()) markFilePath = BesideModule(kMarkFileName).string();
-  std::ofstream mark(markFilePath, std::ios::binary | std::ios::trunc);
+  if (MarkFilePathStorage().empty()) MarkFilePathStorage() = BesideModule(kMarkFileName).string();
+  std::ofstream mark(MarkFilePathStorage(), std::ios::binary | std::ios::trunc);
   if (!mark) {
     const int error = errno;
     LogW(__FILE__, "Tracer::MarkSendLog", __LINE__, "root", kTraceWarning,
@@ -368,11 +379,11 @@ const WCHAR* Tracer::LevelNameW(int level) {
 
 int Tracer::Level() { return configuredLevel; }
 bool Tracer::Verbose() { return verbose; }
-std::string Tracer::FullLogPath() { return fullLogPath; }
-std::string Tracer::ImportantLogPath() { return importantLogPath; }
+std::string Tracer::FullLogPath() { return FullLogPathStorage(); }
+std::string Tracer::ImportantLogPath() { return ImportantLogPathStorage(); }
 std::string Tracer::MarkFilePath() {
-  if (markFilePath.empty()) markFilePath = BesideModule(kMarkFileName).string();
-  return markFilePath;
+  if (MarkFilePathStorage().empty()) MarkFilePathStorage() = BesideModule(kMarkFileName).string();
+  return MarkFilePathStorage();
 }
 
 std::string Tracer::FunctionName(const char* prettyFunction) {

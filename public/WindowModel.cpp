@@ -14,11 +14,10 @@ CWindowModel::~CWindowModel() {
 }
 
 void CWindowModel::CreateMessageWindow() {
-  m_hMsgWnd = CreateWindowExW(0, u"Message", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              nullptr, nullptr);
+  m_hMsgWnd = CreateWindowExW(0, u"Message", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                              nullptr);
   if (!m_hMsgWnd) {
-    LOG_WARN("[!WM-CMW!] Create window failed. Error code: %d\n",
-             static_cast<int>(GetLastError()));
+    LOG_WARN("[!WM-CMW!] Create window failed. Error code: %d\n", static_cast<int>(GetLastError()));
     return;
   }
   SetWindowLongPtrW(m_hMsgWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

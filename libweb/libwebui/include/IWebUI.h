@@ -9,9 +9,25 @@
 #include "Win32.h"
 
 class INMessage;
-class IWebView;
-class IWebWindow;
-class IWebCollection;
+
+// A web control the host embeds in its own window; destroyed through
+// IWebUI::DestoryWebView.
+class IWebView {
+ public:
+  virtual ~IWebView() = default;
+};
+
+// A top-level web window; destroyed through IWebUI::DestoryWebWindow.
+class IWebWindow {
+ public:
+  virtual ~IWebWindow() = default;
+};
+
+// The module's web windows, by window id.
+class IWebCollection {
+ public:
+  virtual ~IWebCollection() = default;
+};
 
 // The host's handler, handed to Init. The module keeps it only when it is an
 // IWebUIHandler.

@@ -1,0 +1,97 @@
+#include "DrClientManager.h"
+
+#include <mutex>
+#include <string>
+
+#include "ModuleDirectory.h"
+#include "Tracer.h"
+
+namespace {
+
+CDrClientManager* instance = nullptr;
+std::mutex instanceLock;
+
+std::string Narrow(const WCHAR* text) {
+  if (!text || !*text) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size > 0 ? size : 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+  out.resize(out.size() - 1);
+  return out;
+}
+
+}  // namespace
+
+CDrClientManager* CDrClientManager::GetInstance() {
+  if (!instance) {
+    std::lock_guard<std::mutex> guard(instanceLock);
+    if (!instance) instance = new CDrClientManager(ModuleDirectoryW());
+  }
+  return instance;
+}
+
+void CDrClientManager::DestroyInstance() {
+  std::lock_guard<std::mutex> guard(instanceLock);
+  delete instance;
+  instance = nullptr;
+}
+
+CDrClientManager::CDrClientManager(const std::u16string& directory) {
+  TRACE_SCOPE();
+  // By full path: a library of that name elsewhere on the search path is never picked up.
+  const std::u16string path = directory + u"evclient.dll";
+  m_module = LoadLibraryW(path.c_str());
+  if (!m_module) {
+    LOG_WARN("[!DRCM-DRCM!] Load library failed.");
+    return;
+  }
+  const std::pair<AnyExport*, const char*> exports[] = {
+      {&m_initializeDr, "InitializeDr"},
+      {&m_destroyDr, "DestroyDr"},
+      {&m_sendDeviceInfo, "SendDeviceInfo"},
+      {&m_sendAppInfo, "SendAppInfo"},
+      {&m_setUserInfo, "SetUserInfo"},
+      {&m_sendClickEvent, "SendClickEvent"},
+      {&m_sendPageStartEvent, "SendPageStartEvent"},
+      {&m_sendPageEndEvent, "SendPageEndEvent"},
+      {&m_sendPageCreateEvent, "SendPageCreateEvent"},
+      {&m_sendPageDestroyEvent, "SendPageDestroyEvent"},
+      {&m_sendApiRequestStartEvent, "SendApiRequestStartEvent"},
+      {&m_sendApiRequestEndEvent, "SendApiRequestEndEvent"},
+      {&m_sendCustomData, "SendCustomData"},
+      {&m_sendLog, "SendLog"},
+  };
+  for (const auto& [pointer, name] : exports) *pointer = GetProcAddress(m_module, name);
+}
+
+CDrClientManager::~CDrClientManager() {
+  TRACE_SCOPE();
+  for (AnyExport* pointer :
+       {&m_initializeDr, &m_destroyDr, &m_sendDeviceInfo, &m_sendAppInfo, &m_setUserInfo,
+        &m_sendClickEvent, &m_sendPageStartEvent, &m_sendPageEndEvent, &m_sendPageCreateEvent,
+        &m_sendPageDestroyEvent, &m_sendApiRequestStartEvent, &m_sendApiRequestEndEvent,
+        &m_sendCustomData, &m_sendLog}) {
+    *pointer = nullptr;
+  }
+  if (m_module) FreeLibrary(m_module);
+  m_module = nullptr;
+}
+
+bool CDrClientManager::PageCreate(const WCHAR* kind, const WCHAR* name) {
+  return SendPageEvent(ProcAs<PageEvent>(m_sendPageCreateEvent), kind, name);
+}
+
+bool CDrClientManager::PageDestroy(const WCHAR* kind, const WCHAR* name) {
+  return SendPageEvent(ProcAs<PageEvent>(m_sendPageDestroyEvent), kind, name);
+}
+
+bool CDrClientManager::SendPageEvent(PageEvent event, const WCHAR* kind, const WCHAR* name) {
+  if (!event) {
+    LOG_WARN("[!DRCM-DRCM!]");
+    return false;
+  }
+  const std::string narrowKind = Narrow(kind);
+  const std::string narrowName = Narrow(name);
+  event(narrowKind.c_str(), narrowName.c_str());
+  return true;
+}

@@ -1,0 +1,29 @@
+#include "ModuleDirectory.h"
+
+HMODULE CurrentModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&CurrentModule), &module);
+  return module;
+}
+
+std::string ModuleDirectory() {
+  char path[4096] = {};
+  const DWORD length = GetModuleFileNameA(CurrentModule(), path, sizeof path);
+  std::string directory(path, length);
+  const size_t slash = directory.find_last_of("/\\");
+  directory.resize(slash == std::string::npos ? 0 : slash + 1);
+  return directory;
+}
+
+std::u16string ModuleDirectoryW() {
+  const std::string narrow = ModuleDirectory();
+  if (narrow.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
+  std::u16string wide(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(),
+                      size);
+  return wide;
+}

@@ -1,0 +1,87 @@
+#include "HostSteps.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string ExecutableDirectory() {
+  char path[4096] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string directory(path, length);
+  const size_t slash = directory.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
+}
+
+std::u16string Wide(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string wide(static_cast<size_t>(size), u'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+}  // namespace
+
+HostSteps::HostSteps(std::string modulePath) : m_modulePath(std::move(modulePath)) {
+  if (m_modulePath.empty()) m_modulePath = ExecutableDirectory() + "Vistra.dll";
+}
+
+HostSteps::~HostSteps() {
+  if (m_webUI) Release();
+  Unload();
+}
+
+bool HostSteps::Report(const char* step, bool ok) {
+  std::printf("%s: %s\n", step, ok ? "ok" : "FAILED");
+  std::fflush(stdout);
+  return ok;
+}
+
+bool HostSteps::Load() {
+  m_library = LoadLibraryW(Wide(m_modulePath).c_str());
+  if (!m_library) {
+    std::printf("load %s: FAILED (error %u)\n", m_modulePath.c_str(),
+                static_cast<unsigned>(GetLastError()));
+    return false;
+  }
+  m_create = ProcAs<CreateObjectFunction>(GetProcAddress(m_library, "CreateObject"));
+  m_release = ProcAs<ReleaseObjectFunction>(GetProcAddress(m_library, "ReleaseObject"));
+  return Report("load module", m_create && m_release);
+}
+
+bool HostSteps::Create() {
+  const bool ok = m_create(&m_webUI) && m_webUI;
+  return Report("CreateObject", ok);
+}
+
+bool HostSteps::InitAndStart() {
+  const bool init = Report("Init", m_webUI->Init(1, nullptr, 0));
+  const bool start = Report("Start", m_webUI->Start(nullptr, nullptr));
+  return init && start;
+}
+
+bool HostSteps::StopAndUninit() {
+  const bool stop = Report("Stop", m_webUI->Stop());
+  const bool uninit = Report("Uninit", m_webUI->Uninit());
+  return stop && uninit;
+}
+
+bool HostSteps::Release() {
+  const bool ok = m_release(m_webUI);
+  m_webUI = nullptr;
+  return Report("ReleaseObject", ok);
+}
+
+void HostSteps::Unload() {
+  if (m_library) FreeLibrary(m_library);
+  m_library = nullptr;
+}
+
+bool HostSteps::RunLifecycle() {
+  if (!Load() || !Create()) return false;
+  bool ok = InitAndStart();
+  ok = StopAndUninit() && ok;
+  ok = Release() && ok;
+  Unload();
+  return ok;
+}
