@@ -1,0 +1,231 @@
+// Messages of the plugin protocol spoken between the module and the browser
+// plugin process. Each class owns its wire image (PluginExternalWire.h);
+// classes of equal layout share one template and differ in their command.
+//
+// Building: `IeNavigateReq request(kNewRequest);` takes the next sequence
+// number (UI thread); default construction gives an empty object that Parse
+// fills. A response to send is built from the request it answers:
+// `IeNewWindowRsp response(event);` (result 0).
+//
+// Text getters return at most the field's array, even when a peer sent no
+// NUL; setters cut text to the field and report whether it fit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "INMessage.h"
+#include "PluginExternalWire.h"
+#include "WireMessage.h"
+#include "WireText.h"
+
+namespace PluginExternal {
+
+enum Command : UINT {
+  kAttach = 7001,
+  kShutdown = 7002,
+  kCreateControl = 7003,
+  kCloseControl = 7004,
+  kSetControlInfo = 7005,
+  kGetControlSnapshoot = 7006,
+  kGetControlHWND = 7007,
+  kIeNavigate = 7008,
+  kIeGetTitle = 7009,
+  kWebbrowserEventFirst = 7012,
+  kWebbrowserEventLast = 7018,
+  kRefreshPage = 7021,
+  kStartupEvent = 7501,
+  kShutdownEvent = 7502,
+  kIeStatusChanged = 7503,
+  kIeNewWindow = 7504,
+  kIeClose = 7612,
+  kWebbrowserShowDevtools = 7614,
+  kWebbrowserCursor = 7615,
+  kWebbrowserTooltip = 7616,
+  kWebbrowserContextMenu = 7617,
+};
+
+// Position of a CreateControlReq: the control is placed later.
+constexpr INT kNoPosition = INT32_MIN;
+// Bits of CreateControlReq's flags.
+constexpr UINT kCreateFlagNoBorder = 1u << 0;
+constexpr UINT kCreateFlagNoScroll = 1u << 1;
+// SetControlInfoReq's show commands.
+constexpr UINT kShowCommandHide = 0;
+constexpr UINT kShowCommandShow = 5;
+
+// Adds the control-id accessors to a message whose wire has 'controlId'.
+template <class Base>
+class WithControlId : public Base {
+ public:
+  using Base::Base;
+  std::string GetControlId() const { return ReadFixedText(this->m_wire.controlId); }
+  bool SetControlId(std::string_view id) { return WriteFixedText(this->m_wire.controlId, id); }
+};
+
+// ---- requests from the module ----
+
+class AttachReq : public BodyRequest<kAttach, wire::AttachReq> {
+ public:
+  using BodyRequest::BodyRequest;
+  std::string GetGroupName() const { return ReadFixedText(m_wire.groupName); }
+  bool SetGroupName(std::string_view name) { return WriteFixedText(m_wire.groupName, name); }
+};
+
+using ShutdownReq = EmptyRequest<kShutdown>;
+
+class CreateControlReq : public BodyRequest<kCreateControl, wire::CreateControlReq> {
+ public:
+  CreateControlReq() = default;
+  // To send: no position yet (kNoPosition in all four), no parent, no flags.
+  explicit CreateControlReq(NewRequestTag tag) : BodyRequest(tag) {
+    SetBounds(kNoPosition, kNoPosition, kNoPosition, kNoPosition);
+  }
+  INT GetX() const { return m_wire.x; }
+  INT GetY() const { return m_wire.y; }
+  INT GetWidth() const { return m_wire.width; }
+  INT GetHeight() const { return m_wire.height; }
+  void SetBounds(INT x, INT y, INT width, INT height);
+  HWND GetParentWindow() const { return ValueToHandle(m_wire.parentWindow); }
+  void SetParentWindow(HWND window) { m_wire.parentWindow = HandleToValue(window); }
+  UINT GetFlags() const { return m_wire.flags; }
+  void SetFlags(UINT flags) { m_wire.flags = flags; }
+};
+
+template <UINT Command>
+using ControlIdRequest = WithControlId<BodyRequest<Command, wire::ControlIdReq>>;
+
+using CloseControlReq = ControlIdRequest<kCloseControl>;
+using GetControlSnapshootReq = ControlIdRequest<kGetControlSnapshoot>;
+using GetControlHWNDReq = ControlIdRequest<kGetControlHWND>;
+using IeGetTitleReq = ControlIdRequest<kIeGetTitle>;
+
+class SetControlInfoReq
+    : public WithControlId<BodyRequest<kSetControlInfo, wire::SetControlInfoReq>> {
+ public:
+  using WithControlId::WithControlId;
+  INT GetX() const { return m_wire.x; }
+  INT GetY() const { return m_wire.y; }
+  INT GetWidth() const { return m_wire.width; }
+  INT GetHeight() const { return m_wire.height; }
+  void SetBounds(INT x, INT y, INT width, INT height);
+  UINT GetShowCommand() const { return m_wire.showCommand; }
+  void SetShowCommand(UINT command) { m_wire.showCommand = command; }
+};
+
+class IeNavigateReq : public WithControlId<BodyRequest<kIeNavigate, wire::IeNavigateReq>> {
+ public:
+  using WithControlId::WithControlId;
+  std::u16string GetUrl() const { return ReadFixedText(m_wire.url); }
+  bool SetUrl(std::u16string_view url) { return WriteFixedText(m_wire.url, url); }
+  // Passed on to the plugin; the module leaves it empty.
+  std::u16string GetExtra() const { return ReadFixedText(m_wire.extra); }
+  bool SetExtra(std::u16string_view text) { return WriteFixedText(m_wire.extra, text); }
+};
+
+using IeCloseReq = EmptyRequest<kIeClose>;
+
+class WebbrowserShowDevtoolsReq
+    : public WithControlId<BodyRequest<kWebbrowserShowDevtools, wire::WebbrowserShowDevtoolsReq>> {
+ public:
+  WebbrowserShowDevtoolsReq() = default;
+  // To send: show flag 1, both values 0.
+  explicit WebbrowserShowDevtoolsReq(NewRequestTag tag) : WithControlId(tag) { m_wire.show = 1; }
+  bool GetShow() const { return m_wire.show != 0; }
+  void SetShow(bool show) { m_wire.show = show ? 1 : 0; }
+  UINT GetValue1() const { return m_wire.value1; }
+  UINT GetValue2() const { return m_wire.value2; }
+  void SetValues(UINT value1, UINT value2);
+};
+
+// ---- events and requests from the plugin ----
+
+class StartupEvent : public BodyRequest<kStartupEvent, wire::StartupEvent> {
+ public:
+  using BodyRequest::BodyRequest;
+  std::string GetGroupName() const { return ReadFixedText(m_wire.groupName); }
+  bool SetGroupName(std::string_view name) { return WriteFixedText(m_wire.groupName, name); }
+  DWORD GetProcessId() const { return m_wire.processId; }
+  void SetProcessId(DWORD processId) { m_wire.processId = processId; }
+};
+
+using ShutdownEvent = EmptyRequest<kShutdownEvent>;
+
+class IeStatusChangedEvent
+    : public WithControlId<BodyRequest<kIeStatusChanged, wire::IeStatusChangedEvent>> {
+ public:
+  using WithControlId::WithControlId;
+  INT GetStatus() const { return m_wire.status; }
+  void SetStatus(INT status) { m_wire.status = status; }
+  // Set: the plugin expects an IeStatusChangedRsp.
+  bool GetReplyFlag() const { return m_wire.replyFlag != 0; }
+  void SetReplyFlag(bool reply) { m_wire.replyFlag = reply ? 1 : 0; }
+};
+
+using IeNewWindowEvent = ControlIdRequest<kIeNewWindow>;
+using RefreshPageReq = ControlIdRequest<kRefreshPage>;
+
+template <UINT Command>
+class ControlValueEvent : public WithControlId<BodyRequest<Command, wire::ControlValueEvent>> {
+ public:
+  using WithControlId<BodyRequest<Command, wire::ControlValueEvent>>::WithControlId;
+  UINT GetValue() const { return this->m_wire.value; }
+  void SetValue(UINT value) { this->m_wire.value = value; }
+};
+
+using WebbrowserCursorEvent = ControlValueEvent<kWebbrowserCursor>;
+using WebbrowserContextMenuEvent = ControlValueEvent<kWebbrowserContextMenu>;
+
+class WebbrowserTooltipEvent
+    : public WithControlId<BodyRequest<kWebbrowserTooltip, wire::WebbrowserTooltipEvent>> {
+ public:
+  using WithControlId::WithControlId;
+  std::string GetText() const { return ReadFixedText(m_wire.text); }
+  bool SetText(std::string_view text) { return WriteFixedText(m_wire.text, text); }
+};
+
+// ---- responses ----
+
+template <UINT Answers>
+using ControlIdResponse = WithControlId<BodyResponse<Answers, wire::ControlIdRsp>>;
+
+using CreateControlRsp = ControlIdResponse<kCreateControl>;
+// The control id field names what snapshot mode reads.
+using GetControlSnapshootRsp = ControlIdResponse<kGetControlSnapshoot>;
+using IeNewWindowRsp = ControlIdResponse<kIeNewWindow>;
+
+class GetControlHWNDRsp : public BodyResponse<kGetControlHWND, wire::GetControlHWNDRsp> {
+ public:
+  using BodyResponse::BodyResponse;
+  HWND GetWindow() const { return ValueToHandle(m_wire.window); }
+  void SetWindow(HWND window) { m_wire.window = HandleToValue(window); }
+};
+
+class IeGetTitleRsp : public BodyResponse<kIeGetTitle, wire::IeGetTitleRsp> {
+ public:
+  using BodyResponse::BodyResponse;
+  std::u16string GetTitle() const { return ReadFixedText(m_wire.title); }
+  bool SetTitle(std::u16string_view title) { return WriteFixedText(m_wire.title, title); }
+};
+
+class IeCloseRsp : public BodyResponse<kIeClose, wire::IeCloseRsp> {
+ public:
+  using BodyResponse::BodyResponse;
+  // Set: the pages may close.
+  bool GetCloseFlag() const { return m_wire.closeFlag != 0; }
+  void SetCloseFlag(bool close) { m_wire.closeFlag = close ? 1 : 0; }
+};
+
+template <UINT Answers>
+class ControlValueResponse : public WithControlId<BodyResponse<Answers, wire::ControlValueRsp>> {
+ public:
+  using WithControlId<BodyResponse<Answers, wire::ControlValueRsp>>::WithControlId;
+  INT GetValue() const { return this->m_wire.value; }
+  void SetValue(INT value) { this->m_wire.value = value; }
+};
+
+using IeStatusChangedRsp = ControlValueResponse<kIeStatusChanged>;
+// Answers every command from kWebbrowserEventFirst to kWebbrowserEventLast.
+using WebbrowserEventRsp = ControlValueResponse<kWebbrowserEventFirst>;
+
+}  // namespace PluginExternal
