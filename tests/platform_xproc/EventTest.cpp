@@ -1,0 +1,176 @@
+// Events: reset semantics, named sharing, prompt cross-process wake-ups and
+// the node network's lock (an auto-reset event) when its holder is killed.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "TestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+struct ResetCase {
+  const char* name;  // null: unnamed
+  BOOL manualReset;
+};
+
+class EventResetTest : public ::testing::TestWithParam<ResetCase> {};
+
+TEST_P(EventResetTest, SignalIsConsumedOnlyByAutoReset) {
+  const ResetCase& c = GetParam();
+  HANDLE event = CreateEventA(nullptr, c.manualReset, TRUE, c.name);
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);  // initially set
+  EXPECT_EQ(WaitForSingleObject(event, 0), c.manualReset ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+  EXPECT_TRUE(ResetEvent(event));
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(SetEvent(event));
+  EXPECT_TRUE(SetEvent(event));  // setting twice is still one signal
+  EXPECT_EQ(WaitForSingleObject(event, 10), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event, 10), c.manualReset ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+  EXPECT_TRUE(CloseHandle(event));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EventResetTest,
+                         ::testing::Values(ResetCase{nullptr, FALSE}, ResetCase{nullptr, TRUE},
+                                           ResetCase{"auto-event", FALSE},
+                                           ResetCase{"manual-event", TRUE}),
+                         [](const auto& info) {
+                           return std::string(info.param.name ? "Named" : "Unnamed") +
+                                  (info.param.manualReset ? "Manual" : "Auto");
+                         });
+
+TEST(Event, TimeoutWaitsTheTimeAndBadHandlesFail) {
+  HANDLE event = CreateEventW(nullptr, FALSE, FALSE, u"never-set");
+  ASSERT_NE(event, nullptr);
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitForSingleObject(event, 120), WAIT_TIMEOUT);
+  EXPECT_GE(MillisecondsSince(start), 120);
+  CloseHandle(event);
+
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);  // closed
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(CloseHandle(event));
+  EXPECT_FALSE(SetEvent(nullptr));
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, nullptr);
+  EXPECT_FALSE(SetEvent(mapping));  // not an event
+  EXPECT_EQ(WaitForSingleObject(mapping, 0), WAIT_FAILED);
+  CloseHandle(mapping);
+}
+
+TEST(Event, NamedEventIsSharedAndKeepsItsKind) {
+  HANDLE first = CreateEventA(nullptr, TRUE, FALSE, "shared-kind");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(GetLastError(), 0u);
+  // Opening by create: arguments ignored, the manual-reset event stays one.
+  HANDLE second = CreateEventA(nullptr, FALSE, TRUE, "shared-kind");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+  HANDLE third = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, u"shared-kind");
+  ASSERT_NE(third, nullptr);
+  SetEvent(third);
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+  for (HANDLE h : {first, second, third}) CloseHandle(h);
+
+  SetLastError(0);
+  EXPECT_EQ(OpenEventA(SYNCHRONIZE, FALSE, "shared-kind"), nullptr);  // all handles closed
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// Auto-reset releases one waiter per signal; manual-reset releases all.
+TEST(Event, SetReleasesOneOrAllWaiters) {
+  for (const BOOL manual : {FALSE, TRUE}) {
+    HANDLE event = CreateEventA(nullptr, manual, FALSE, manual ? "wake-all" : "wake-one");
+    ASSERT_NE(event, nullptr);
+    std::atomic<int> woken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 3; ++i) {
+      waiters.emplace_back([&] {
+        if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++woken;
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetEvent(event);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual=" << manual;
+    for (int i = 0; i < 2 && !manual; ++i) SetEvent(event);
+    for (auto& waiter : waiters) waiter.join();
+    EXPECT_EQ(woken.load(), 3);
+    CloseHandle(event);
+  }
+}
+
+// Answers every "ping" with a "pong" until told to stop.
+VISTRA_PEER(pong) {
+  HANDLE ping = OpenEventA(SYNCHRONIZE, FALSE, "ping");
+  HANDLE pong = OpenEventA(EVENT_MODIFY_STATE, FALSE, "pong");
+  if (!ping || !pong) return 99;
+  const int rounds = std::stoi(args[0]);
+  for (int i = 0; i < rounds; ++i) {
+    if (WaitForSingleObject(ping, 10000) != WAIT_OBJECT_0) return 98;
+    SetEvent(pong);
+  }
+  return 0;
+}
+
+TEST(Event, SetInOneProcessWakesWaiterInAnother) {
+  constexpr int kRounds = 200;
+  HANDLE ping = CreateEventA(nullptr, FALSE, FALSE, "ping");
+  HANDLE pong = CreateEventA(nullptr, FALSE, FALSE, "pong");
+  ASSERT_TRUE(ping && pong);
+  auto peer = testsupport::StartPeer("pong", {std::to_string(kRounds)});
+  int answered = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    SetEvent(ping);
+    if (WaitForSingleObject(pong, 10000) != WAIT_OBJECT_0) break;
+    ++answered;
+  }
+  EXPECT_EQ(answered, kRounds);
+  EXPECT_EQ(testsupport::WaitPeer(peer), 0);
+  CloseHandle(ping);
+  CloseHandle(pong);
+}
+
+// Takes the lock and dies holding it.
+VISTRA_PEER(lock_holder) {
+  HANDLE lock = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "table-lock");
+  HANDLE held = OpenEventA(EVENT_MODIFY_STATE, FALSE, "lock-held");
+  if (!lock || !held || WaitForSingleObject(lock, 5000) != WAIT_OBJECT_0) return 99;
+  SetEvent(held);
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  return 0;
+}
+
+// The node network's lock: wait = acquire, SetEvent = release. A holder's
+// death does not release it; the next waiter's timeout breaks it.
+TEST(Event, LockOfKilledHolderIsBrokenByOneTimeout) {
+  HANDLE lock = CreateEventA(nullptr, FALSE, TRUE, "table-lock");
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, "lock-held");
+  ASSERT_TRUE(lock && held);
+  auto holder = testsupport::StartPeer("lock_holder");
+  ASSERT_EQ(WaitForSingleObject(held, 10000), WAIT_OBJECT_0);
+  ASSERT_TRUE(TerminateProcess(holder.hProcess, 9));
+  ASSERT_EQ(WaitForSingleObject(holder.hProcess, 10000), WAIT_OBJECT_0);
+  testsupport::WaitPeer(holder);
+
+  const auto start = Clock::now();
+  EXPECT_EQ(WaitForSingleObject(lock, 300), WAIT_TIMEOUT);
+  EXPECT_GE(MillisecondsSince(start), 300);
+  SetEvent(lock);  // the guard releases even after a timed-out wait
+  EXPECT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
+  CloseHandle(lock);
+  CloseHandle(held);
+}
+
+}  // namespace
