@@ -4,6 +4,18 @@
 // A named mapping is the file R/map/<encoded name> of the runtime directory;
 // creating one that exists opens it and sets last error ERROR_ALREADY_EXISTS
 // (the size asked is then ignored; the view covers the existing size).
+// Differences from Windows:
+// - A real file handle is refused with ERROR_NOT_SUPPORTED.
+// - Security attributes and inheritance are ignored (the runtime directory
+//   keeps objects private to the user); mappings and events have separate
+//   namespaces.
+// - A named mapping lives while a handle or a view of it remains in any
+//   process; a file left behind by holders that all died counts as gone.
+// - PAGE_READONLY (and PAGE_EXECUTE_READ) give a handle that refuses write
+//   views; PAGE_READWRITE, PAGE_WRITECOPY and the execute variants a
+//   read-write one. SEC_* bits are ignored.
+// - Names that encode to "." or "..", or to more than 240 bytes, are refused
+//   with ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include "WinTypes.h"
@@ -19,12 +31,22 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
                           DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCSTR name);
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD protect,
                           DWORD maximumSizeHigh, DWORD maximumSizeLow, LPCWSTR name);
+// Creation: last error 0 (new, zero-filled, sized as asked) or 183. Size 0
+// fails with ERROR_INVALID_PARAMETER. A null or empty name makes an unnamed
+// mapping (anonymous shared memory, shared by the views of its handles).
 // Null with ERROR_FILE_NOT_FOUND when no mapping of that name exists.
+// FILE_MAP_WRITE (or FILE_MAP_ALL_ACCESS) opens read-write, else read-only.
 HANDLE OpenFileMappingA(DWORD access, BOOL inheritHandle, LPCSTR name);
 HANDLE OpenFileMappingW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 // bytes 0 maps the whole object. A read-only view faults on write, as on Windows.
+// The offset must be a multiple of the page size (Windows: 64 KiB). A view
+// reaching past the object's end fails with ERROR_ACCESS_DENIED, so a short
+// mapping is never touched past its end. FILE_MAP_WRITE on a read-only
+// handle fails with ERROR_ACCESS_DENIED.
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,
                      SIZE_T bytes);
+// 'address' must be what MapViewOfFile returned (ERROR_INVALID_PARAMETER
+// otherwise).
 BOOL UnmapViewOfFile(LPCVOID address);
 // Size in bytes of the object behind a mapping handle (0 on a bad handle).
 // Not in Win32 (there VirtualQuery answers it); readers of outside tables use

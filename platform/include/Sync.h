@@ -29,8 +29,22 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 #define EVENT_MODIFY_STATE 0x0002u
 #define SYNCHRONIZE 0x00100000u
 
+// Events keep their state in a futex word: named ones in the file
+// R/evt/<encoded name> (see docs/cross-process-contract.md), unnamed ones in
+// process memory. Differences from Windows:
+// - Security attributes, access masks and inheritance are ignored: every
+//   named object is private to the user through the runtime directory.
+// - Events and file mappings have separate namespaces (Windows has one).
+// - A named event lives while any process holds a handle to it; a file left
+//   behind by holders that all died counts as gone.
+// - A process that dies inside a wait may leave a stale waiter count behind;
+//   it only costs wake-up calls and at most one extra pending release.
+
 // Creates an event, or opens the existing one of that name (last error is
 // then ERROR_ALREADY_EXISTS and the manual/initial arguments are ignored).
+// Last error is 0 when a new event was made. A null or empty name makes an
+// unnamed event. Named objects fail (null) while the runtime directory is
+// refused.
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
                     LPCWSTR name);
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
@@ -38,11 +52,19 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 // Opens an existing named event; null with ERROR_FILE_NOT_FOUND when none.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 HANDLE OpenEventA(DWORD access, BOOL inheritHandle, LPCSTR name);
+// On an auto-reset event, releases one waiter per call while threads wait
+// (two quick calls with two waiters wake both); with none waiting the event
+// just turns set. A manual-reset event wakes every waiter.
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 
 // Waits on an event or a process handle. Returns WAIT_OBJECT_0, WAIT_TIMEOUT
-// or WAIT_FAILED (invalid handle).
+// or WAIT_FAILED (invalid handle, or a mapping or snapshot: they cannot be
+// waited on; ERROR_INVALID_HANDLE). Never WAIT_ABANDONED. A holder's death
+// does not signal an event: a lock event held by a dead process is broken
+// only by a waiter's time-out. Wakes by futex, without polling.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 
+// Closes events, file mappings, processes and snapshots. FALSE with
+// ERROR_INVALID_HANDLE for a handle that is not open.
 BOOL CloseHandle(HANDLE handle);
