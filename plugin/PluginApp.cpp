@@ -1,0 +1,146 @@
+#include "PluginApp.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "PluginNode.h"
+#include "PluginRequestHandler.h"
+#include "TestHook.h"
+#include "Tracer.h"
+
+namespace {
+
+std::string ValueOf(const std::string& argument, const char* prefix) {
+  const std::string text(prefix);
+  return argument.compare(0, text.size(), text) == 0 ? argument.substr(text.size()) : std::string();
+}
+
+bool HasPrefix(const std::string& argument, const char* prefix) {
+  return argument.rfind(prefix, 0) == 0;
+}
+
+// Frees the messages still queued for the main window when the loop ends.
+void DropQueuedMessages(HWND window) {
+  MSG message{};
+  while (PeekMessageW(&message, window, PluginNode::kMessageReceived, PluginNode::kMessageReceived,
+                      PM_REMOVE)) {
+    delete reinterpret_cast<INMessage*>(message.lParam);
+  }
+}
+
+bool ParentGone(HANDLE parent) { return WaitForSingleObject(parent, 0) != WAIT_TIMEOUT; }
+
+}  // namespace
+
+PluginCommandLine PluginCommandLine::Parse(const std::vector<std::string>& arguments) {
+  PluginCommandLine line;
+  for (const std::string& argument : arguments) {
+    if (HasPrefix(argument, "-Rpt="))
+      line.reportUrl = ValueOf(argument, "-Rpt=");
+    else if (HasPrefix(argument, "-AppId="))
+      line.appId = ValueOf(argument, "-AppId=");
+    else if (HasPrefix(argument, "-AppVer="))
+      line.appVersion = ValueOf(argument, "-AppVer=");
+  }
+  return line;
+}
+
+std::string PluginApp::GroupName(DWORD processId) {
+  char name[16] = {};
+  std::snprintf(name, sizeof name, "GROUP%010u", static_cast<unsigned>(processId));
+  return name;
+}
+
+DWORD PluginApp::ParentProcessId(DWORD processId) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (!snapshot || snapshot == INVALID_HANDLE_VALUE) {
+    LOG_ERROR("[!PL-PA-PPI!] CreateToolhelp32Snapshot Failed,code = %u", GetLastError());
+    return 0;
+  }
+  DWORD parent = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == processId) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return parent;
+}
+
+int PluginApp::Run(const std::vector<std::string>& arguments) {
+  std::string line = "zellplugin";
+  for (const std::string& argument : arguments) line += " " + argument;
+  LOG_WARN("PA -- r -- command line: %s", line.c_str());
+  const PluginCommandLine commandLine = PluginCommandLine::Parse(arguments);
+  LOG_INFO("PA -- r -- report [%s] app id [%s] version [%s]", commandLine.reportUrl.c_str(),
+           commandLine.appId.c_str(), commandLine.appVersion.c_str());
+
+  std::string unknownOptions;
+  const TestHook hook = TestHook::FromEnvironment(&unknownOptions);
+  if (!unknownOptions.empty())
+    LOG_WARN("PA -- r -- test hook: ignored [%s]", unknownOptions.c_str());
+  if (hook.Active()) LOG_WARN("PA -- r -- test hook active");
+
+  const DWORD parentId = ParentProcessId(GetCurrentProcessId());
+  HANDLE parent = parentId ? OpenProcess(SYNCHRONIZE, FALSE, parentId) : nullptr;
+  if (!parent || ParentGone(parent)) {
+    LOG_ERROR("[!PL-PA-R!] parent process %u is not running", parentId);
+    if (parent) CloseHandle(parent);
+    return 1;
+  }
+  const std::string group = GroupName(parentId);
+  const DWORD grandparentId = ParentProcessId(parentId);
+  const std::string familyGroup = grandparentId ? GroupName(grandparentId) : std::string();
+
+  HWND window = CreateWindowExW(0, u"Message", u"VistraPluginMain", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, nullptr, nullptr);
+  if (!window) {
+    LOG_FAULT("[!PL-PA-R!] main window failed,code = %u", GetLastError());
+    CloseHandle(parent);
+    return 1;
+  }
+  auto node = std::make_unique<PluginNode>(window, group);
+  PluginRequestHandler handler(*node, hook);
+  if (!node->Start()) {
+    DestroyWindow(window);
+    CloseHandle(parent);
+    return 1;
+  }
+  if (hook.noStartup) {
+    LOG_WARN("PA -- r -- test hook: no startup event");
+  } else {
+    node->SendStartup(familyGroup);
+  }
+  SetTimer(window, kParentCheckTimer, kParentCheckPeriodMs, nullptr);
+
+  MSG message{};
+  while (!handler.ShutdownRequested() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.hwnd == window && message.message == PluginNode::kMessageReceived) {
+      std::unique_ptr<INMessage> received(reinterpret_cast<INMessage*>(message.lParam));
+      handler.Handle(*received);
+    } else if (message.hwnd == window && message.message == WM_TIMER &&
+               message.wParam == kParentCheckTimer) {
+      if (ParentGone(parent)) {
+        LOG_WARN("PA -- r -- parent process %u ended; leaving", parentId);
+        break;
+      }
+    } else {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+
+  KillTimer(window, kParentCheckTimer);
+  handler.Controls().CloseAll();
+  node->Stop();
+  DropQueuedMessages(window);
+  node.reset();
+  DestroyWindow(window);
+  CloseHandle(parent);
+  LOG_WARN("PA -- r -- plugin ends");
+  return 0;
+}
