@@ -1,0 +1,28 @@
+// Keeps the HTTP module up while the image loader needs it: construction
+// starts it (InitializeWinHttp) and creates the HTTP client, destruction
+// destroys the client and stops the module. Create and destroy on the
+// module's thread (the host's UI thread).
+#pragma once
+
+#include "HttpClient.h"
+
+namespace ext_loader {
+
+class CMyDownloadRequestProxy {
+ public:
+  // Created on first call under a lock of its own.
+  static CMyDownloadRequestProxy* GetInstance();
+  static void DestroyInstance();
+
+  winhttp::HttpClient* GetClient() { return m_client; }
+
+ private:
+  CMyDownloadRequestProxy();
+  ~CMyDownloadRequestProxy();
+  CMyDownloadRequestProxy(const CMyDownloadRequestProxy&) = delete;
+  CMyDownloadRequestProxy& operator=(const CMyDownloadRequestProxy&) = delete;
+
+  winhttp::HttpClient* m_client = nullptr;  // owned
+};
+
+}  // namespace ext_loader
