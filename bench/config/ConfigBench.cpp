@@ -1,0 +1,84 @@
+// Deciphering a 1 MiB .cfg image beside a memcpy of the same bytes, run in
+// the same process; prints the ratio at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EncryptedFile.h"
+
+namespace {
+
+constexpr std::size_t kContentSize = 1 << 20;
+
+const ByteBuffer& Image() {
+  static const ByteBuffer image = [] {
+    ByteBuffer content(kContentSize);
+    std::mt19937 random(1);
+    for (auto& byte : content) byte = static_cast<unsigned char>(random());
+    const unsigned char filler[EncryptedFile::kMaxPrefix] = {};
+    ByteBuffer out;
+    EncryptedFile::EncodeBuffer(content.data(), content.size(), filler, 11, out);
+    return out;
+  }();
+  return image;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  const ByteBuffer& image = Image();
+  ByteBuffer copy(image.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), image.data(), image.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_DecodeBuffer(benchmark::State& state) {
+  const ByteBuffer& image = Image();
+  ByteBuffer content;
+  for (auto _ : state) {
+    if (!EncryptedFile::DecodeBuffer(image.data(), image.size(), content))
+      state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(content.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
+}
+BENCHMARK(BM_DecodeBuffer);
+
+// Keeps each run's time per iteration so the ratio can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double Time(const std::string& name) const {
+    const auto found = times_.find(name);
+    return found == times_.end() ? 0.0 : found->second;
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double baseline = reporter.Time("BM_Memcpy");
+  const double decode = reporter.Time("BM_DecodeBuffer");
+  if (baseline > 0 && decode > 0)
+    std::printf("decode 1 MiB .cfg: %.3f ms, memcpy baseline: %.3f ms, ratio %.1fx\n", decode / 1e6,
+                baseline / 1e6, decode / baseline);
+  benchmark::Shutdown();
+  return 0;
+}
