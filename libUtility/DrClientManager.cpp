@@ -1,15 +1,11 @@
 #include "DrClientManager.h"
 
-#include <mutex>
 #include <string>
 
 #include "ModuleDirectory.h"
 #include "Tracer.h"
 
 namespace {
-
-CDrClientManager* instance = nullptr;
-std::mutex instanceLock;
 
 std::string Narrow(const WCHAR* text) {
   if (!text || !*text) return {};
@@ -22,19 +18,7 @@ std::string Narrow(const WCHAR* text) {
 
 }  // namespace
 
-CDrClientManager* CDrClientManager::GetInstance() {
-  if (!instance) {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    if (!instance) instance = new CDrClientManager(ModuleDirectoryW());
-  }
-  return instance;
-}
-
-void CDrClientManager::DestroyInstance() {
-  std::lock_guard<std::mutex> guard(instanceLock);
-  delete instance;
-  instance = nullptr;
-}
+CDrClientManager::CDrClientManager() : CDrClientManager(ModuleDirectoryW()) {}
 
 CDrClientManager::CDrClientManager(const std::u16string& directory) {
   TRACE_SCOPE();

@@ -5,12 +5,13 @@
 
 #include <string>
 
+#include "MultiSingleton.h"
 #include "Win32.h"
 
-class CDrClientManager {
+class CDrClientManager : public CMultiSingleton<CDrClientManager> {
  public:
-  static CDrClientManager* GetInstance();
-  static void DestroyInstance();
+  // Loads the library from the module's own directory.
+  CDrClientManager();
 
   bool PageCreate(const WCHAR* kind, const WCHAR* name);
   bool PageDestroy(const WCHAR* kind, const WCHAR* name);

@@ -1,19 +1,32 @@
 #include "WebCommunicator.h"
 
+#include "ExternalPluginBridge.h"
 #include "Tracer.h"
+#include "WebModule.h"
 
-// The module's node and the plugin bridge are reached from here once they run.
-bool CWebCommunicator::SendMessageTo(INMessage*, UINT, UINT) {
-  VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
-  return false;
+bool CWebCommunicator::SendMessageTo(INMessage* message, UINT nodeId, UINT module) {
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node) {
+    VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
+    return false;
+  }
+  return node->SendMessageTo(message, nodeId, module, nullptr);
 }
 
-bool CWebCommunicator::SendMessageW(INMessage*) {
-  VISTRA_ASSERT_LINE("ExternalPluginBridge::GetInstance()");
-  return false;
+bool CWebCommunicator::SendMessageW(INMessage* message) {
+  ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance();
+  if (!bridge) {
+    VISTRA_ASSERT_LINE("ExternalPluginBridge::GetInstance()");
+    return false;
+  }
+  return bridge->SendMessageW(message);
 }
 
-bool CWebCommunicator::WaitResponse(INMessage*, INMessage*, UINT) {
-  VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
-  return false;
+bool CWebCommunicator::WaitResponse(INMessage* request, INMessage* response, UINT timeout) {
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node) {
+    VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
+    return false;
+  }
+  return node->Waiter().WaitResponse(request, response, timeout);
 }

@@ -1,6 +1,18 @@
 #include "WebUI.h"
 
+#include "ConfigManager.h"
+#include "RemoteControlProxy.h"
+#include "DrClientManager.h"
+#include "ExternalPluginBridge.h"
+#include "KrnProxy.h"
+#include "ModuleDirectory.h"
+#include "PluginExternal.h"
 #include "Tracer.h"
+#include "WebExternal.h"
+#include "WebModule.h"
+#include "WebWrapper.h"
+
+using namespace PluginExternal;
 
 CWebUI::CWebUI() { FillHandlerTables(); }
 
@@ -33,23 +45,46 @@ LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
 
 // --- IWebUI ------------------------------------------------------------------
 
-bool CWebUI::Init(UINT, IVoHandler*, UINT) {
+bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
   TRACE_SCOPE();
+  CConfigManager::Initial(ModuleDirectoryW() + u"config/");
+  // The singletons, in the order Uninit takes them down in reverse. The image
+  // loader and the web window collection join this sequence with their
+  // subsystems.
+  CDrClientManager::GetInstance();
+  CWebExternal::GetInstance()->Init(hostValue, dynamic_cast<IWebUIHandler*>(handler));
+  CKrnProxy::GetInstance();
   return true;
 }
 
 bool CWebUI::Uninit() {
   TRACE_SCOPE();
+  CKrnProxy::DestroyInstance();
+  CWebExternal::DestroyInstance();
+  CDrClientManager::DestroyInstance();
+  CConfigManager::_OnDestory();
   return true;
 }
 
-bool CWebUI::Start(IReceiveHandler*, IMessageFactory*) {
+bool CWebUI::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory) {
   TRACE_SCOPE();
-  return GetMessageWindow() != nullptr;
+  CKrnProxy::GetInstance()->Start(receiveHandler, factory);
+  CWebModule::GetInstance()->Starup(GetMessageWindow());
+  return ExternalPluginBridge::Initial(GetMessageWindow(),
+                                       GetRemoteControlProxy()->GetPluginName());
 }
 
 bool CWebUI::Stop() {
   TRACE_SCOPE();
+  if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
+    bridge->UnloadPlugin();
+    ExternalPluginBridge::Destroy();
+  }
+  if (CWebModule* node = CWebModule::PeekInstance()) {
+    node->Stop();
+    CWebModule::DestroyInstance();
+  }
+  CKrnProxy::GetInstance()->Stop();
   return true;
 }
 
@@ -91,26 +126,112 @@ LRESULT CWebUI::OnInternalMessage(WPARAM wParam, LPARAM lParam) {
   return OnINMessage(reinterpret_cast<INMessage*>(wParam), lParam);
 }
 
-LRESULT CWebUI::OnExternalPluginSendMessage(WPARAM, LPARAM) { return 0; }
+LRESULT CWebUI::OnExternalPluginSendMessage(WPARAM, LPARAM lParam) {
+  ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance();
+  return bridge && bridge->OnSendMessage(reinterpret_cast<INMessage*>(lParam)) ? 0 : -1;
+}
 
-LRESULT CWebUI::OnExternalPluginLoadPlugin(WPARAM, LPARAM) { return 0; }
+LRESULT CWebUI::OnExternalPluginLoadPlugin(WPARAM, LPARAM) {
+  ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance();
+  return bridge && bridge->OnLoadPlugin() ? 0 : -1;
+}
 
 LRESULT CWebUI::OnTimerProc(WPARAM, LPARAM) { return 0; }
 
-int CWebUI::OnINMessage(INMessage* message, LPARAM) {
+int CWebUI::OnINMessage(INMessage* message, LPARAM lParam) {
   if (!message) return -1;
-  return -1;
+  TLOGW(kTraceDebug, u"SLA -- o.in.m -- command: %d sequence: %d\n",
+        static_cast<int>(message->GetCommand()), static_cast<int>(message->GetSequence()));
+  int result;
+  const auto found = m_commandHandlers.find(message->GetCommand());
+  if (found != m_commandHandlers.end()) {
+    result = (this->*found->second)(message, lParam);
+  } else if (NotCareResponse(message)) {
+    result = -1;
+  } else {
+    result = CKrnProxy::GetInstance()->OnReceive(message) ? 0 : -1;
+  }
+  delete message;
+  return result;
 }
 
-bool CWebUI::NotCareResponse(const INMessage* message) { return message == nullptr; }
+bool CWebUI::NotCareResponse(const INMessage* message) {
+  if (!message) return true;
+  if (!message->IsResponse()) return false;
+  switch (message->GetCommand()) {
+    case 7001:
+    case 7002:
+    case 7004:
+    case 7005:
+    case 7008:
+    case 7010:
+    case 7013:
+    case 7021:
+    case 7022:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // --- Plugin commands -------------------------------------------------------------
 
-int CWebUI::OnExternalPluginStartup(INMessage*, LPARAM) { return 0; }
-int CWebUI::OnExternalPluginShutdown(INMessage*, LPARAM) { return 0; }
-int CWebUI::OnExternalPluginIeStatusChanged(INMessage*, LPARAM) { return 0; }
-int CWebUI::OnExternalPluginIeNewWindow(INMessage*, LPARAM) { return 0; }
-int CWebUI::OnExternalPluginRefreshPage(INMessage* message, LPARAM) { return message ? 1 : -1; }
-int CWebUI::OnExternalPluginCursorChanged(INMessage* message, LPARAM) { return message ? 1 : -1; }
-int CWebUI::OnExternalPluginTooltip(INMessage* message, LPARAM) { return message ? 1 : -1; }
-int CWebUI::OnExternalPluginContextMenu(INMessage* message, LPARAM) { return message ? 1 : -1; }
+int CWebUI::OnExternalPluginStartup(INMessage* message, LPARAM) {
+  if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
+    bridge->OnPluginStartup(message);
+  }
+  return 0;
+}
+
+int CWebUI::OnExternalPluginShutdown(INMessage* message, LPARAM) {
+  if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
+    bridge->OnPluginShutdown(message);
+  }
+  return 0;
+}
+
+int CWebUI::OnExternalPluginIeStatusChanged(INMessage* message, LPARAM) {
+  if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
+    bridge->OnIeStatusChanged(message);
+  }
+  return 0;
+}
+
+int CWebUI::OnExternalPluginIeNewWindow(INMessage* message, LPARAM) {
+  if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
+    bridge->OnIeNewWindow(message);
+  }
+  return 0;
+}
+
+int CWebUI::OnExternalPluginRefreshPage(INMessage* message, LPARAM) {
+  auto* request = dynamic_cast<RefreshPageReq*>(message);
+  if (!request) return -1;
+  WebWrapper::OnRefresh(request->GetControlId());
+  MessageRsp response(*request);
+  if (CWebModule* node = CWebModule::PeekInstance()) {
+    node->SendMessageTo(&response, request->GetSourceNodeId(), request->GetSourceModule(), nullptr);
+  }
+  return 1;
+}
+
+int CWebUI::OnExternalPluginCursorChanged(INMessage* message, LPARAM) {
+  auto* event = dynamic_cast<WebbrowserCursorEvent*>(message);
+  if (!event) return -1;
+  WebWrapper::OnCursorChanged(event->GetControlId(), event->GetValue());
+  return 1;
+}
+
+int CWebUI::OnExternalPluginTooltip(INMessage* message, LPARAM) {
+  auto* event = dynamic_cast<WebbrowserTooltipEvent*>(message);
+  if (!event) return -1;
+  WebWrapper::OnTooltip(event->GetControlId(), event->GetText());
+  return 1;
+}
+
+int CWebUI::OnExternalPluginContextMenu(INMessage* message, LPARAM) {
+  auto* event = dynamic_cast<WebbrowserContextMenuEvent*>(message);
+  if (!event) return -1;
+  WebWrapper::OnContextMenu(event->GetControlId(), event->GetValue());
+  return 1;
+}

@@ -31,8 +31,7 @@ TEST(WebUI, ConstructionSetsTheIconAndCreatesTheMessageWindow) {
   EXPECT_EQ(g_defaultWindowIconId, 101);
   ASSERT_NE(vistra.GetMessageWindow(), nullptr);
   EXPECT_TRUE(IsWindow(vistra.GetMessageWindow()));
-  EXPECT_STREQ(reinterpret_cast<const char*>(vistra.GetRemoteControlProxy()->GetPluginName()),
-               reinterpret_cast<const char*>(u"zellplugin.exe"));
+  EXPECT_EQ(std::u16string(vistra.GetRemoteControlProxy()->GetPluginName()), u"zellplugin.exe");
 }
 
 TEST(WebUI, DestructionDestroysTheMessageWindow) {

@@ -1,6 +1,9 @@
 #include "HostSteps.h"
 
 #include <cstdio>
+#include <filesystem>
+
+#include "PluginRoundTrip.h"
 
 namespace {
 
@@ -80,6 +83,37 @@ void HostSteps::Unload() {
 bool HostSteps::RunLifecycle() {
   if (!Load() || !Create()) return false;
   bool ok = InitAndStart();
+  ok = StopAndUninit() && ok;
+  ok = Release() && ok;
+  Unload();
+  return ok;
+}
+
+bool HostSteps::RunRoundTrips(int count) {
+  if (!Load() || !Create()) return false;
+  bool ok = InitAndStart();
+  PluginRoundTrip roundTrip(m_webUI->GetCommunicator());
+  ok = roundTrip.AskCloseAndTime("first request (launch, attach, answer)") && ok;
+  for (int i = 1; ok && i <= count; ++i) {
+    const std::string label = "request " + std::to_string(i);
+    ok = roundTrip.AskCloseAndTime(label.c_str());
+  }
+  ok = StopAndUninit() && ok;
+  ok = Release() && ok;
+  Unload();
+  return ok;
+}
+
+bool HostSteps::RunPage(const std::string& target) {
+  std::string url = target;
+  if (url.find("://") == std::string::npos && url != "about:blank") {
+    std::error_code error;
+    url = "file://" + std::filesystem::absolute(target, error).string();
+  }
+  if (!Load() || !Create()) return false;
+  bool ok = InitAndStart();
+  PluginRoundTrip roundTrip(m_webUI->GetCommunicator());
+  ok = roundTrip.ShowPage(Wide(url)) && ok;
   ok = StopAndUninit() && ok;
   ok = Release() && ok;
   Unload();

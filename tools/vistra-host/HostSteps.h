@@ -15,6 +15,11 @@ class HostSteps {
   // Load, CreateObject, Init, Start, Stop, Uninit, ReleaseObject, unload.
   // True when every step that reports a result succeeded.
   bool RunLifecycle();
+  // Starts the module, times 'count' requests to the plugin, stops.
+  bool RunRoundTrips(int count);
+  // Starts the module, shows 'target' (a file path or URL) in a plugin
+  // browser control, prints its title, stops.
+  bool RunPage(const std::string& target);
 
   bool Load();
   bool Create();

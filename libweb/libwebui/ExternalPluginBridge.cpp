@@ -1,0 +1,276 @@
+#include "ExternalPluginBridge.h"
+
+#include "ConfigManager.h"
+#include "ModuleDirectory.h"
+#include "PluginExternal.h"
+#include "ProcessUtil.h"
+#include "Tracer.h"
+#include "WebModule.h"
+#include "WebUI.h"
+#include "WebWrapper.h"
+
+using namespace PluginExternal;
+
+ExternalPluginBridge* ExternalPluginBridge::m_pInstance = nullptr;
+
+ExternalPluginBridge::ExternalPluginBridge(HWND messageWindow, const std::u16string& pluginName)
+    : m_pluginName(pluginName),
+      m_messageWindow(messageWindow),
+      m_uiThreadId(GetCurrentThreadId()) {}
+
+bool ExternalPluginBridge::Initial(HWND messageWindow, const std::u16string& pluginName) {
+  TRACE_SCOPE();
+  if (!messageWindow) {
+    VISTRA_ASSERT_LINE2("hMsgWnd", 0);
+    return false;
+  }
+  if (m_pInstance) {
+    VISTRA_ASSERT_LINE2("m_pInstance == NULL", 0);
+    return false;
+  }
+  m_pInstance = new ExternalPluginBridge(messageWindow, pluginName);
+  m_pInstance->m_PluginModuleAliveEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!m_pInstance->m_PluginModuleAliveEvent) {
+    VISTRA_ASSERT_LINE2("m_pInstance->m_PluginModuleAliveEvent", 0);
+    return false;
+  }
+  return true;
+}
+
+void ExternalPluginBridge::Destroy() {
+  if (!m_pInstance) return;
+  m_pInstance->StopServiceCheckTimer();
+  if (m_pInstance->m_PluginModuleAliveEvent) CloseHandle(m_pInstance->m_PluginModuleAliveEvent);
+  delete m_pInstance;
+  m_pInstance = nullptr;
+}
+
+bool ExternalPluginBridge::IsAttached() const {
+  return WaitForSingleObject(m_PluginModuleAliveEvent, 0) == WAIT_OBJECT_0;
+}
+
+bool ExternalPluginBridge::SendMessageW(INMessage* message) {
+  TRACE_SCOPE();
+  if (m_pluginProcessId != 0 && CProcessUtil::IsProcessAlive3(m_pluginProcessId) && IsAttached()) {
+    return OnSendMessage(message);
+  }
+  if (CWebModule* node = CWebModule::PeekInstance()) {
+    node->PostMessageW(kPluginLoadMessage, 0);
+  } else {
+    ::PostMessageW(m_messageWindow, kPluginLoadMessage, 0, 0);
+  }
+  if (GetCurrentThreadId() != m_uiThreadId) {
+    if (WaitForSingleObject(m_PluginModuleAliveEvent, kStartupWaitLimit) != WAIT_OBJECT_0) {
+      LOG_ERROR("EPB SM wait for plugin module startup timeout.\n");
+      return false;
+    }
+    return OnSendMessage(message);
+  }
+  if (!WaitForPluginOnUiThread()) return false;
+  return OnSendMessage(message);
+}
+
+bool ExternalPluginBridge::WaitForPluginOnUiThread() {
+  const DWORD start = GetTickCount();
+  SetTimer(m_messageWindow, kWaitTimerId, 10, nullptr);
+  bool attached = false;
+  MSG msg{};
+  while (GetMessageW(&msg, m_messageWindow, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == kAbortWaitMessage) break;
+    if (GetTickCount() - start >= kStartupWaitLimit) {
+      TLOGW(kTraceWarning, u"Wait for plugin process timeout.");
+      break;
+    }
+    if (IsAttached()) {
+      attached = true;
+      break;
+    }
+  }
+  KillTimer(m_messageWindow, kWaitTimerId);
+  return attached;
+}
+
+bool ExternalPluginBridge::OnSendMessage(INMessage* message) {
+  if (!message) {
+    VISTRA_ASSERT_LINE2("pMessage", 0);
+    return false;
+  }
+  LOG_DEBUG("Command:%d, Sequence:%d, Response:%d", static_cast<int>(message->GetCommand()),
+            static_cast<int>(message->GetSequence()), message->IsResponse() ? 1 : 0);
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node) {
+    VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
+    return false;
+  }
+  return node->SendMessageTo(message, m_pluginNodeId, 0, nullptr);
+}
+
+bool ExternalPluginBridge::OnLoadPlugin() {
+  TRACE_SCOPE();
+  if (m_pluginProcessId != 0) return true;
+  const std::u16string path = ModuleDirectoryW() + m_pluginName;
+  TLOGW(kTraceInfo, u"path:%s\n", path.c_str());
+  const std::u16string reportUrl = CConfigManager::GetString(kCfgErrRptServURL);
+  const std::u16string version = CConfigManager::GetString(kVerVersion);
+  const std::u16string appId = [] {
+    const std::string text = std::to_string(CConfigManager::GetAppId());
+    return std::u16string(text.begin(), text.end());
+  }();
+  TLOGW(kTraceWarning, u"version:%s", version.c_str());
+  // Started from an argument vector: configuration text can never add or
+  // split arguments. The log still shows the whole line.
+  const std::vector<std::u16string> arguments{u"-Rpt=" + reportUrl, u"-AppId=" + appId,
+                                              u"-AppVer=" + version};
+  TLOGW(kTraceInfo, u"%s %s %s %s", path.c_str(), arguments[0].c_str(), arguments[1].c_str(),
+        arguments[2].c_str());
+  PROCESS_INFORMATION information{};
+  if (!CreateProcessFromArgvW(path.c_str(), arguments, nullptr, &information)) {
+    LOG_ERROR("EPB LP -- Create process failed. [%d]", static_cast<int>(GetLastError()));
+    return false;
+  }
+  if (information.hProcess) CloseHandle(information.hProcess);
+  if (information.hThread) CloseHandle(information.hThread);
+  m_pluginProcessId = information.dwProcessId;
+  LOG_INFO("EPB LP process:%u", static_cast<unsigned>(m_pluginProcessId));
+  return true;
+}
+
+void ExternalPluginBridge::OnPluginStartup(INMessage* message) {
+  TRACE_SCOPE();
+  auto* event = dynamic_cast<StartupEvent*>(message);
+  if (!event) {
+    VISTRA_ASSERT_LINE("pEvent");
+    return;
+  }
+  const std::string eventGroup = event->GetGroupName();
+  LOG_INFO("GroupId[%s] ProcessId[%d]", eventGroup.c_str(),
+           static_cast<int>(event->GetProcessId()));
+  if (m_pluginNodeId != 0 && event->GetSourceNodeId() == m_pluginNodeId) {
+    m_pluginProcessId = event->GetProcessId();
+  }
+  if (m_pluginProcessId == 0 || m_pluginProcessId != event->GetProcessId()) return;
+
+  m_pluginNodeId = event->GetSourceNodeId();
+  CWebModule* node = CWebModule::PeekInstance();
+  char group[16] = {};
+  UINT length = sizeof group;
+  if (!node || !node->GetGroup(group, &length)) {
+    VISTRA_ASSERT_LINE("CWebModule::GetInstance()->GetGroup(groupId, length)");
+    return;
+  }
+  AttachReq request(kNewRequest);
+  request.SetGroupName(std::string(group, strnlen(group, sizeof group)));
+  if (!node->SendMessageTo(&request, m_pluginNodeId, CWebModule::kPluginModuleCode,
+                           eventGroup.c_str())) {
+    TLOGW(kTraceWarning, u"Send AttachReq failed.");
+    return;
+  }
+  MessageRsp response;
+  if (node->Waiter().WaitResponse(&request, &response, 2000)) {
+    SetEvent(m_PluginModuleAliveEvent);
+    StartServiceCheckTimer();
+  } else {
+    TLOGW(kTraceWarning, u"AttachReq timeout.");
+  }
+}
+
+void ExternalPluginBridge::OnPluginShutdown(INMessage* event) {
+  TRACE_SCOPE();
+  if (!event) {
+    VISTRA_ASSERT_LINE("pEvent");
+    return;
+  }
+  if (event->GetSourceNodeId() != m_pluginNodeId) return;
+  ResetEvent(m_PluginModuleAliveEvent);
+  m_pluginProcessId = 0;
+  m_pluginNodeId = 0;
+  StopServiceCheckTimer();
+}
+
+void ExternalPluginBridge::OnIeStatusChanged(INMessage* message) {
+  TRACE_SCOPE();
+  auto* event = dynamic_cast<IeStatusChangedEvent*>(message);
+  if (!event) {
+    VISTRA_ASSERT_LINE("pEvent");
+    return;
+  }
+  const std::string controlId = event->GetControlId();
+  LOG_DEBUG("ControlId[%s] Status[%d]", controlId.c_str(), static_cast<int>(event->GetStatus()));
+  const int value = WebWrapper::OnStatusChanged(controlId, event->GetStatus());
+  if (!event->GetReplyFlag()) return;
+  IeStatusChangedRsp response(*event);
+  response.SetValue(value);
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node || !node->SendMessageTo(&response, m_pluginNodeId, 0, nullptr)) {
+    TLOGW(kTraceWarning, u"Send IeStatusChangedRsp failed.");
+  }
+}
+
+void ExternalPluginBridge::OnIeNewWindow(INMessage* message) {
+  TRACE_SCOPE();
+  auto* event = dynamic_cast<IeNewWindowEvent*>(message);
+  if (!event) {
+    VISTRA_ASSERT_LINE("pEvent");
+    return;
+  }
+  const std::string controlId = event->GetControlId();
+  TLOGW(kTraceDebug, u"ControlId[%S]", controlId.c_str());
+  std::string newControlId;
+  WebWrapper::OnNewWindow(controlId, newControlId);
+  IeNewWindowRsp response(*event);
+  response.SetControlId(newControlId);
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node || !node->SendMessageTo(&response, m_pluginNodeId, 0, nullptr)) {
+    TLOGW(kTraceWarning, u"Send IeNewWindowRsp failed.");
+  }
+}
+
+bool ExternalPluginBridge::UnloadPlugin() {
+  TRACE_SCOPE();
+  if (m_pluginProcessId == 0 || m_pluginNodeId == 0) return true;
+  CWebModule* node = CWebModule::PeekInstance();
+  ShutdownReq request(kNewRequest);
+  if (!node || !node->SendMessageTo(&request, m_pluginNodeId, 0, nullptr)) {
+    TLOGW(kTraceWarning, u"Send ShutdownReq failed.");
+    return false;
+  }
+  MessageRsp response;
+  if (!node->Waiter().WaitResponse(&request, &response, 2000)) {
+    TLOGW(kTraceWarning, u"ShutdownReq timeout.");
+    return false;
+  }
+  return true;
+}
+
+void ExternalPluginBridge::StartServiceCheckTimer() {
+  const UINT_PTR result =
+      SetTimer(m_messageWindow, kServiceCheckTimerId, kServiceCheckPeriod, &ServiceTimerProc);
+  TLOGW(kTraceWarning, u"StartServiceCheckTimer %d", static_cast<int>(result));
+}
+
+void ExternalPluginBridge::StopServiceCheckTimer() {
+  KillTimer(m_messageWindow, kServiceCheckTimerId);
+}
+
+void ExternalPluginBridge::ServiceTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  if (m_pInstance) m_pInstance->OnTimer(id);
+}
+
+void ExternalPluginBridge::OnTimer(UINT_PTR id) {
+  if (id == kServiceCheckTimerId) CheckService();
+}
+
+void ExternalPluginBridge::CheckService() {
+  CWebModule* node = CWebModule::PeekInstance();
+  DWORD processId = 0;
+  if (node && node->GetNodeProcessInfo(m_pluginNodeId, &processId) && processId != 0) return;
+  ResetEvent(m_PluginModuleAliveEvent);
+  m_pluginProcessId = 0;
+  m_pluginNodeId = 0;
+  StopServiceCheckTimer();
+  NotifyPluginShutdown();
+}
+
+void ExternalPluginBridge::NotifyPluginShutdown() { WebWrapper::OnPluginShutdown(); }

@@ -1,0 +1,6 @@
+#include "WebExternal.h"
+
+bool CWebExternal::Init(UINT hostValue, IWebUIHandler* handler) {
+  m_handler = handler;
+  return hostValue != 0;
+}

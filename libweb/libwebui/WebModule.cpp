@@ -1,0 +1,96 @@
+#include "WebModule.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ConfigManager.h"
+#include "KrnProxy.h"
+#include "MessageFactory.h"
+#include "Tracer.h"
+
+namespace {
+
+DWORD ParentProcessId() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE || !snapshot) {
+    LOG_ERROR("[!PPU-EPD!] CreateToolhelp32Snapshot Failed,code = %u\n",
+              static_cast<unsigned>(GetLastError()));
+    return 0;
+  }
+  const DWORD self = GetCurrentProcessId();
+  DWORD parent = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return parent;
+}
+
+}  // namespace
+
+std::string CWebModule::GroupName() {
+  const DWORD parent = ParentProcessId();
+  if (parent == 0) return {};
+  char name[32];
+  std::snprintf(name, sizeof name, "GROUP%010u", static_cast<unsigned>(parent));
+  return name;
+}
+
+bool CWebModule::Starup(HWND messageWindow) {
+  TRACE_SCOPE();
+  TLOGW(kTraceInfo, u"LM -- s.mw -- 0x%x\n", HandleToValue(messageWindow));
+  m_messageWindow = messageWindow;
+  m_waiter.SetWindow(messageWindow, ModuleResponseWaiter::kDefaultCarrierMessage);
+
+  const std::string group = GroupName();
+  LOG_DEBUG("[GroupName]%s", group.c_str());
+  if (group.empty()) return false;
+
+  ProcNodeOptions options{};
+  options.reserved0 = 2;
+  options.reserved1 = 5;
+  options.heartbeatSendInterval =
+      static_cast<UINT>(CConfigManager::GetValue("HeartBeatSendInterval", 500));
+  options.heartbeatCheckInterval =
+      static_cast<UINT>(CConfigManager::GetValue("HeartBeatCheckInterval", 100));
+  options.waitForObjectTimeout =
+      static_cast<UINT>(CConfigManager::GetValue("WaitForObjectTimeout", 1000));
+  if (!Start(group.c_str(), kModuleCode, &options)) {
+    TLOGW(kTraceFault, u"SLA -- s.ns -- LM Start Failed!");
+    return false;
+  }
+  return true;
+}
+
+BOOL CWebModule::PostMessageW(UINT message, WPARAM wParam) {
+  return ::PostMessageW(m_messageWindow, message, wParam, 0);
+}
+
+void CWebModule::OnReceiveMessage(const void* data, UINT size) {
+  if (!data || size == 0) return;
+  // The frame is read field by field: the payload need not be aligned.
+  MessageFrame frame{};
+  std::memcpy(&frame, data, std::min<size_t>(size, sizeof frame));
+  LOG_DEBUG("LM -- o.r.m -- command: %u, sequence: %u, is response: %s\n", frame.command,
+            frame.sequence, frame.isResponse ? "true" : "false");
+  // This node's own broadcasts come back to it.
+  if (size >= sizeof frame && frame.sourceNodeId == GetID()) return;
+
+  INMessage* message = MessageFactory::CreateMessage(data, size).release();
+  if (!message) message = CKrnProxy::GetInstance()->CreateMessage(data, size);
+  if (!message) return;
+  if (!PostMessageW(ModuleResponseWaiter::kDefaultCarrierMessage,
+                    reinterpret_cast<WPARAM>(message))) {
+    TLOGW(kTraceWarning, u"LM -- o.r.m -- Failed. Error code: %d\n",
+          static_cast<int>(GetLastError()));
+    // The window is gone; nobody else will free the message.
+    delete message;
+  }
+}

@@ -1,0 +1,71 @@
+#include "PluginRoundTrip.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "PluginExternal.h"
+
+using namespace PluginExternal;
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+std::string Utf8(const std::u16string& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                      nullptr, nullptr);
+  return out;
+}
+
+}  // namespace
+
+bool PluginRoundTrip::AskCloseAndTime(const char* label) {
+  const auto start = std::chrono::steady_clock::now();
+  IeCloseReq request(kNewRequest);
+  IeCloseRsp response;
+  const bool ok = m_communicator->SendMessageW(&request) &&
+                  m_communicator->WaitResponse(&request, &response, 10000);
+  std::printf("%s: %s in %.2f ms (close flag %d)\n", label, ok ? "answered" : "FAILED",
+              MillisecondsSince(start), ok && response.GetCloseFlag() ? 1 : 0);
+  return ok;
+}
+
+bool PluginRoundTrip::ShowPage(const std::u16string& url) {
+  CreateControlReq create(kNewRequest);
+  CreateControlRsp created;
+  if (!m_communicator->SendMessageW(&create) ||
+      !m_communicator->WaitResponse(&create, &created, 10000)) {
+    std::printf("create control: FAILED\n");
+    return false;
+  }
+  const std::string controlId = created.GetControlId();
+  std::printf("create control: %s\n", controlId.c_str());
+
+  IeNavigateReq navigate(kNewRequest);
+  navigate.SetControlId(controlId);
+  navigate.SetUrl(url);
+  MessageRsp navigated;
+  const bool navigateOk = m_communicator->SendMessageW(&navigate) &&
+                          m_communicator->WaitResponse(&navigate, &navigated, 5000) &&
+                          navigated.GetResult() == 0;
+  std::printf("navigate %s: %s\n", Utf8(url).c_str(), navigateOk ? "ok" : "FAILED");
+
+  IeGetTitleReq title(kNewRequest);
+  title.SetControlId(controlId);
+  IeGetTitleRsp titled;
+  const bool titleOk =
+      m_communicator->SendMessageW(&title) && m_communicator->WaitResponse(&title, &titled, 2000);
+  std::printf("title: %s\n", titleOk ? Utf8(titled.GetTitle()).c_str() : "(none)");
+
+  CloseControlReq close(kNewRequest);
+  close.SetControlId(controlId);
+  m_communicator->SendMessageW(&close);
+  return navigateOk && titleOk;
+}
