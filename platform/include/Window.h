@@ -4,13 +4,21 @@
 // PeekMessageW loop dispatches its posted messages, its timers and the
 // messages other threads send to it. A message sent from another thread (or,
 // as WM_COPYDATA, from another process) runs inside the owner's
-// GetMessageW/PeekMessageW/SendMessage wait, never on the sender's thread.
+// GetMessageW/PeekMessageW/WaitMessageTimeout/SendMessage wait, never on the
+// sender's thread. A thread gets its queue on its first call here.
 //
-// Handles are 32-bit values unique among the live windows of all the user's
-// processes. A window made with the class "Message" under HWND_MESSAGE, or
-// any window that receives WM_COPYDATA, listens for other processes as the
-// cross-process contract (docs/cross-process-contract.md) describes.
-// IsWindow answers for other processes' handles too.
+// Handles are 32-bit values in [1, 0x7FFFFFFF], unique among the live windows
+// of all the user's processes: a handle is claimed by creating its endpoint
+// R/wnd/<8 lower-case hex digits> (R = RuntimeDirectory()). Every window,
+// message-only or top-level, gets such an endpoint and receives WM_COPYDATA
+// from other processes of the same user as docs/cross-process-contract.md
+// describes (at most 128 KiB of data per message). IsWindow answers for other
+// processes' handles too. When the runtime directory is refused, windows
+// still work inside the process and a line on standard error says so.
+//
+// Threads: any thread may post, send, and query windows; creation,
+// destruction, timers and retrieval act on the calling thread's windows.
+// When a thread ends, its remaining windows are destroyed without messages.
 #pragma once
 
 #include "WinTypes.h"
@@ -34,6 +42,23 @@ struct COPYDATASTRUCT {
   PVOID lpData;
 };
 using PCOPYDATASTRUCT = COPYDATASTRUCT*;
+
+// lParam of WM_NCCREATE and WM_CREATE.
+struct CREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+};
+using LPCREATESTRUCTW = CREATESTRUCTW*;
 
 struct WNDCLASSEXW {
   UINT cbSize;
@@ -103,31 +128,49 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
-// Owner thread only. Sends WM_DESTROY and WM_NCDESTROY, kills its timers and
-// drops its queued messages; the handle is never reused while the process lives.
+// Owner thread only (else ERROR_ACCESS_DENIED). Sends WM_DESTROY and
+// WM_NCDESTROY, kills its timers, drops its queued messages, fails pending
+// sends to it and removes its endpoint. Handles are random; a later window may
+// get the same value again, as on Windows.
 BOOL DestroyWindow(HWND window);
+// Own windows: registry lookup. Another process's handle: its endpoint
+// accepts a connection (the connection is kept for the next send).
 BOOL IsWindow(HWND window);
+// For another process's window the thread is unknown: the process id (from
+// the endpoint's peer credentials) is stored and also returned.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
+// Only GWLP_USERDATA and GWLP_WNDPROC, and only for this process's windows.
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
 // Returns the previous value. Last error is left unchanged on success, so
 // callers may SetLastError(0) first and test it after, as on Windows.
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
-LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
-                        LPARAM lParam);
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_NCCREATE -> TRUE, WM_CLOSE -> DestroyWindow; everything else 0.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // window == null: any message of the thread (windows and thread messages);
-// otherwise only that window's. Returns 0 on WM_QUIT, -1 on error.
+// otherwise only that window's (-1 when it is no window of this process).
+// Order: sent messages run first, then posted messages, then WM_QUIT from
+// PostQuitMessage (whatever the filter), then due timers. Returns 0 on
+// WM_QUIT.
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Does nothing and returns FALSE: there is no keyboard layout here; whoever
+// produces key input posts WM_CHAR itself.
 BOOL TranslateMessage(const MSG* message);
+// A WM_TIMER whose lParam is a procedure calls it only when it is the
+// procedure of a live timer of that window and id (a posted WM_TIMER cannot
+// make the thread call an arbitrary address).
 LRESULT DispatchMessageW(const MSG* message);
 // Waits until the calling thread's queue has something to take, or the timeout.
 // Returns WAIT_OBJECT_0 or WAIT_TIMEOUT. (A narrow form of MsgWaitForMultipleObjects.)
 DWORD WaitMessageTimeout(DWORD milliseconds);
 
+// Another process's window: FALSE with ERROR_NOT_SUPPORTED (only sent
+// WM_COPYDATA crosses processes). A null window posts a thread message.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// ERROR_INVALID_THREAD_ID when that thread has no queue yet.
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // Same thread: calls the procedure directly. Other thread of this process:
@@ -136,12 +179,20 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Returns non-zero on success with the procedure's result in *result; 0 on
 // failure (ERROR_INVALID_WINDOW_HANDLE) or time-out (ERROR_TIMEOUT). The
 // timeout covers the whole exchange. SMTO_BLOCK: the caller dispatches no
-// sent messages of its own while it waits.
+// sent messages of its own while it waits. A timed-out message is still run
+// by the receiver later, as on Windows; WM_COPYDATA to another thread or
+// process carries a copy of its data, so the caller's buffer may go at once.
+// Other process: WM_COPYDATA only (else ERROR_NOT_SUPPORTED), at most
+// 128 KiB of data (else ERROR_INVALID_PARAMETER); connections are kept per
+// target window and re-opened when the receiver closed them.
 LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeout, PDWORD_PTR result);
 
 // Timer messages are generated while the owner's loop waits, at most one
 // pending WM_TIMER per timer, like Windows. With a procedure, DispatchMessageW
 // calls it instead of the window procedure. Returns the id (non-zero) or 0.
+// Owner thread only (ERROR_ACCESS_DENIED otherwise). Periods are not raised
+// to Windows' 10 ms minimum; 0 means 1 ms. A null window makes a thread timer
+// with a fresh id.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure);
 BOOL KillTimer(HWND window, UINT_PTR id);
