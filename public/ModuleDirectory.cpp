@@ -8,7 +8,19 @@ HMODULE CurrentModule() {
   return module;
 }
 
+namespace {
+std::string& DirectoryOverride() {
+  static std::string directory;
+  return directory;
+}
+}  // namespace
+
+void SetModuleDirectoryForTesting(const std::string& directory) {
+  DirectoryOverride() = directory.empty() || directory.back() == '/' ? directory : directory + "/";
+}
+
 std::string ModuleDirectory() {
+  if (!DirectoryOverride().empty()) return DirectoryOverride();
   char path[4096] = {};
   const DWORD length = GetModuleFileNameA(CurrentModule(), path, sizeof path);
   std::string directory(path, length);

@@ -12,3 +12,7 @@ HMODULE CurrentModule();
 // Directory of the module file with a trailing '/', UTF-8.
 std::string ModuleDirectory();
 std::u16string ModuleDirectoryW();
+
+// Tests that link the module's code into their own executable point the
+// module directory at the product folder. An empty path clears it.
+void SetModuleDirectoryForTesting(const std::string& directory);

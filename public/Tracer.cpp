@@ -59,7 +59,7 @@ void EnsureDirectory(const std::filesystem::path& directory) {
 std::string LocalDate() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  char date[16];
+  char date[32];
   std::snprintf(date, sizeof date, "%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
   return date;
 }

@@ -1,12 +1,13 @@
 #include "WebUI.h"
 
 #include "ConfigManager.h"
-#include "RemoteControlProxy.h"
 #include "DrClientManager.h"
 #include "ExternalPluginBridge.h"
+#include "ImageLoader.h"
 #include "KrnProxy.h"
 #include "ModuleDirectory.h"
 #include "PluginExternal.h"
+#include "RemoteControlProxy.h"
 #include "Tracer.h"
 #include "WebExternal.h"
 #include "WebModule.h"
@@ -48,9 +49,9 @@ LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
 bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
   TRACE_SCOPE();
   CConfigManager::Initial(ModuleDirectoryW() + u"config/");
-  // The singletons, in the order Uninit takes them down in reverse. The image
-  // loader and the web window collection join this sequence with their
-  // subsystems.
+  // The singletons, in the order Uninit takes them down in reverse. The web
+  // window collection joins this sequence with the web windows.
+  CImageLoader::GetInstance();
   CDrClientManager::GetInstance();
   CWebExternal::GetInstance()->Init(hostValue, dynamic_cast<IWebUIHandler*>(handler));
   CKrnProxy::GetInstance();
@@ -62,6 +63,7 @@ bool CWebUI::Uninit() {
   CKrnProxy::DestroyInstance();
   CWebExternal::DestroyInstance();
   CDrClientManager::DestroyInstance();
+  CImageLoader::DestroyInstance();
   CConfigManager::_OnDestory();
   return true;
 }
