@@ -29,7 +29,8 @@ std::string LineWith(const std::string& tail, const std::string& text) {
 
 std::optional<std::type_index> TypeOf(const std::unique_ptr<INMessage>& message) {
   if (!message) return std::nullopt;
-  return std::type_index(typeid(*message));
+  const INMessage& object = *message;
+  return std::type_index(typeid(object));
 }
 
 TEST(MessageFactoryTest, EachCommandSelectsItsClassAndNoOtherCommandSelectsOne) {
@@ -157,8 +158,10 @@ TEST(MessageFactoryTest, PlainResponseTakesEveryFrameFieldButTheTypeSlot) {
 
   const std::unique_ptr<INMessage> message = MessageFactory::CreateMessage(payload.data(), 28);
   ASSERT_TRUE(message);
-  ASSERT_EQ(std::type_index(typeid(*message)), std::type_index(typeid(MessageRsp)));
-  const auto& response = static_cast<const MessageRsp&>(*message);
+  const auto* plain = dynamic_cast<const MessageRsp*>(message.get());
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(std::type_index(typeid(*plain)), std::type_index(typeid(MessageRsp)));
+  const MessageRsp& response = *plain;
   EXPECT_TRUE(response.IsResponse());
   EXPECT_EQ(response.GetCommand(), 7021u);
   EXPECT_EQ(response.GetSequence(), 0x01020304u);

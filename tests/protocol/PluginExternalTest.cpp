@@ -39,6 +39,8 @@ struct Case {
   std::function<void(const INMessage&)> expectFields;
 };
 
+std::type_index TypeOf(const INMessage& message) { return typeid(message); }
+
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 template <class T>
@@ -378,7 +380,7 @@ TEST_P(EveryMessageTest, BuildsItsWireImageAndParsesBackToTheSameFields) {
 
   const std::unique_ptr<INMessage> built = c.build();
   ASSERT_TRUE(built);
-  EXPECT_EQ(std::type_index(typeid(*built)), c.type);
+  EXPECT_EQ(TypeOf(*built), c.type);
   EXPECT_EQ(built->GetSize(), c.size);
   EXPECT_EQ(built->GetCommand(), c.command);
   EXPECT_EQ(built->IsResponse(), response);
@@ -396,7 +398,7 @@ TEST_P(EveryMessageTest, BuildsItsWireImageAndParsesBackToTheSameFields) {
     parsed = MessageFactory::CreateMessage(built->GetData(), built->GetSize());
     ASSERT_TRUE(parsed) << "the factory refused it";
   }
-  EXPECT_EQ(std::type_index(typeid(*parsed)), c.type);
+  EXPECT_EQ(TypeOf(*parsed), c.type);
   EXPECT_EQ(ImageOf(*parsed), expected);
   c.expectFields(*parsed);
 }
