@@ -14,7 +14,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include <random>
 #include <set>
 
+#include "CopyDataPacket.h"
 #include "LastError.h"
 #include "Process.h"
 #include "RuntimeDirectory.h"
@@ -32,32 +32,6 @@ namespace platform_internal {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "packets are written as in memory");
-
-// One WM_COPYDATA packet: this header, then cbData bytes.
-#pragma pack(push, 4)
-struct CopyDataPacketHeader {
-  std::uint32_t message;
-  std::uint32_t zero;
-  std::uint64_t wParam;
-  std::uint64_t dwData;
-  std::uint32_t cbData;
-};
-#pragma pack(pop)
-static_assert(sizeof(CopyDataPacketHeader) == 28);
-static_assert(offsetof(CopyDataPacketHeader, message) == 0);
-static_assert(offsetof(CopyDataPacketHeader, zero) == 4);
-static_assert(offsetof(CopyDataPacketHeader, wParam) == 8);
-static_assert(offsetof(CopyDataPacketHeader, dwData) == 16);
-static_assert(offsetof(CopyDataPacketHeader, cbData) == 24);
-
-// The answer packet: the receiver's LRESULT.
-using CopyDataReply = std::int64_t;
-static_assert(sizeof(CopyDataReply) == 8);
-
-// Largest cbData carried; a packet must fit the default socket send buffer.
-constexpr std::uint32_t kMaxCopyDataBytes = 128 * 1024;
-constexpr size_t kMaxPacketBytes = sizeof(CopyDataPacketHeader) + kMaxCopyDataBytes;
 constexpr size_t kMaxIdlePerWindow = 4;
 constexpr size_t kMaxConnectionsPerThread = 512;
 constexpr int kListenBacklog = 128;
@@ -394,12 +368,10 @@ void ServeConnection(ThreadQueue& queue, int fd) {
     return;
   }
   CopyDataPacketHeader header{};
+  const BYTE* bytes = nullptr;
   const size_t length = static_cast<size_t>(got);
-  if (length >= sizeof header) std::memcpy(&header, buffer.data(), sizeof header);
-  const bool wellFormed = (message.msg_flags & MSG_TRUNC) == 0 && length >= sizeof header &&
-                          length <= kMaxPacketBytes && header.message == WM_COPYDATA &&
-                          header.zero == 0 && header.cbData == length - sizeof header;
-  if (!wellFormed) {
+  if (!ParseCopyDataPacket(buffer.data(), length, (message.msg_flags & MSG_TRUNC) != 0, header,
+                           bytes)) {
     LogPlatform("window %08x: dropped a malformed packet of %zu bytes", window, length);
     queue.RemoveWatch(fd);
     return;
@@ -410,7 +382,7 @@ void ServeConnection(ThreadQueue& queue, int fd) {
     return;
   }
   COPYDATASTRUCT data{static_cast<ULONG_PTR>(header.dwData), header.cbData,
-                      header.cbData ? buffer.data() + sizeof header : nullptr};
+                      const_cast<BYTE*>(bytes)};
   ++depth;
   const LRESULT result = CallWindow(record, WM_COPYDATA, static_cast<WPARAM>(header.wParam),
                                     reinterpret_cast<LPARAM>(&data));
