@@ -23,7 +23,7 @@ Bytes Frame(size_t size, bool response, std::uint32_t command, std::uint32_t seq
 
 Bytes ImageOf(const INMessage& message);
 
-// Full log at trace level for the whole test process; LogTail() returns what
+// Full log at trace level for the whole test process; Tail() returns what
 // was written since the previous call.
 class LogCapture {
  public:
