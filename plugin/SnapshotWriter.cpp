@@ -34,19 +34,24 @@ std::string SnapshotWriter::Publish(const PageImage& image) {
     LOG_ERROR("[!PL-SW-P!] bad image %ux%u", image.width, image.height);
     return {};
   }
-  const std::string name = NextName();
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      static_cast<DWORD>(total), name.c_str());
-  if (!mapping) {
-    LOG_ERROR("[!PL-SW-P!] CreateFileMapping failed,%s,code = %u", name.c_str(), GetLastError());
-    return {};
+  std::string name;
+  HANDLE mapping = nullptr;
+  // A name someone else holds has a size and content that are not ours: take the next.
+  for (int attempt = 0; attempt < 3 && !mapping; ++attempt) {
+    name = NextName();
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                 static_cast<DWORD>(total), name.c_str());
+    if (!mapping) {
+      LOG_ERROR("[!PL-SW-P!] CreateFileMapping failed,%s,code = %u", name.c_str(), GetLastError());
+      return {};
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      LOG_ERROR("[!PL-SW-P!] mapping exists already,%s", name.c_str());
+      CloseHandle(mapping);
+      mapping = nullptr;
+    }
   }
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    // Someone else holds this name; its size and content are not ours.
-    LOG_ERROR("[!PL-SW-P!] mapping exists already,%s", name.c_str());
-    CloseHandle(mapping);
-    return {};
-  }
+  if (!mapping) return {};
   auto* view = static_cast<std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
   if (!view) {
     LOG_ERROR("[!PL-SW-P!] MapViewOfFile failed,%s,code = %u", name.c_str(), GetLastError());

@@ -332,6 +332,22 @@ TEST_F(PluginProcessTest, EmitAllHookSendsEveryEventOnceAfterAttach) {
   }
 }
 
+TEST_F(PluginProcessTest, EmitOnCreateHookSendsTheNewControlsEventsWithoutShutdown) {
+  Launch("emit-on-create");
+  const std::string id = CreateControl();
+  ASSERT_FALSE(id.empty());
+  for (UINT command : {kIeNewWindow, kRefreshPage, kWebbrowserCursor, kWebbrowserTooltip,
+                       kWebbrowserContextMenu, kIeStatusChanged}) {
+    SCOPED_TRACE(command);
+    auto payload = module_.Next(Millis(3000));
+    ASSERT_TRUE(payload);
+    EXPECT_EQ(FrameOf(*payload).command, command);
+    const std::string controlId(reinterpret_cast<const char*>(payload->data()) + 24);
+    EXPECT_EQ(controlId, id);
+  }
+  EXPECT_FALSE(module_.NextOf(kShutdownEvent, false, Millis(300)));
+}
+
 // Each stand-in is stopped before the next starts: two live nodes of one
 // process with the same module code would share a node-table record.
 TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
@@ -376,6 +392,37 @@ TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
     EXPECT_FALSE(module.Call(request, response, Millis(1000)));
     EXPECT_EQ(module.WaitPluginExit(Millis(5000)), TestHook::kExitOnCommandCode);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Launches the plugin, notes its process id in args[0] and ends, leaving the
+// plugin without its parent.
+VISTRA_PEER(plugin_parent) {
+  PROCESS_INFORMATION plugin{};
+  const std::u16string path =
+      testsupport::Utf16((testsupport::OutDir() / "zellplugin.exe").string());
+  if (!CreateProcessFromArgvW(path.c_str(), {u"-AppId=1"}, nullptr, &plugin)) return 1;
+  testsupport::WriteFile(args.at(0), std::to_string(plugin.dwProcessId));
+  // Let it come up and take hold of its parent; it must still run then.
+  const DWORD waited = WaitForSingleObject(plugin.hProcess, 1000);
+  CloseHandle(plugin.hProcess);
+  return waited == WAIT_TIMEOUT ? 0 : 2;
+}
+
+TEST(PluginParentTest, PluginEndsSoonAfterItsParentProcess) {
+  const auto pidFile = testsupport::TempDir() / "plugin.pid";
+  PROCESS_INFORMATION parent = testsupport::StartPeer("plugin_parent", {pidFile.string()});
+  ASSERT_EQ(testsupport::WaitPeer(parent, 10000), 0);
+  const DWORD pluginId = static_cast<DWORD>(std::stoul(testsupport::ReadFile(pidFile)));
+  HANDLE plugin = OpenProcess(SYNCHRONIZE, FALSE, pluginId);
+  if (!plugin) return;  // ended already
+  const DWORD waited = WaitForSingleObject(plugin, 5000);
+  if (waited != WAIT_OBJECT_0) TerminateProcess(plugin, 1);
+  CloseHandle(plugin);
+  EXPECT_EQ(waited, WAIT_OBJECT_0);
 }
 
 }  // namespace
