@@ -4,6 +4,10 @@
 
 #include "ModuleSettings.h"
 
+namespace {
+constexpr std::size_t kParsePadding = 16;
+}  // namespace
+
 bool CConfigFileBase::ReadConfigData(const std::u16string& path, ByteBuffer& buffer) {
   if (path.empty()) return false;
   if (ModuleSettings::PlainTextConfig()) return EncryptedFile::ReadFile(path, buffer, false);
@@ -29,8 +33,11 @@ bool CConfigFileBase::ParseXml(const void* data, std::size_t size,
   if (data == nullptr || size == 0) return false;
   document.reset();
   document = std::make_unique<TiXmlDocument>();
-  // The parser reads up to a terminating zero; the string supplies one.
-  const std::string text(static_cast<const char*>(data), size);
+  // The parser reads up to a terminating zero, but a truncated multi-byte
+  // UTF-8 sequence at the end makes it step over one or two zeros and read
+  // on. A run of zeros longer than any UTF-8 sequence keeps it in the buffer.
+  std::string text(static_cast<const char*>(data), size);
+  text.append(kParsePadding, '\0');
   document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
   // A parse error can leave a partial tree behind; a truncated or broken file
   // must not pass for a shorter valid one.
