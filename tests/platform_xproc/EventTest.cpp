@@ -21,6 +21,10 @@ struct ResetCase {
   BOOL manualReset;
 };
 
+void PrintTo(const ResetCase& c, std::ostream* out) {
+  *out << (c.name ? c.name : "unnamed") << (c.manualReset ? " manual" : " auto");
+}
+
 class EventResetTest : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(EventResetTest, SignalIsConsumedOnlyByAutoReset) {
@@ -171,6 +175,51 @@ TEST(Event, LockOfKilledHolderIsBrokenByOneTimeout) {
   EXPECT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);
   CloseHandle(lock);
   CloseHandle(held);
+}
+
+constexpr int kIncrements = 2000;
+
+// Adds kIncrements to the counter at the start of "guarded-table", one
+// non-atomic read-modify-write at a time under the "guarded-lock" event.
+int IncrementUnderLock() {
+  HANDLE lock = CreateEventA(nullptr, FALSE, TRUE, "guarded-lock");
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "guarded-table");
+  if (!lock || !mapping) return 99;
+  auto* counter =
+      static_cast<volatile std::uint32_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+  if (!counter) return 98;
+  int failures = 0;
+  for (int i = 0; i < kIncrements; ++i) {
+    if (WaitForSingleObject(lock, 5000) != WAIT_OBJECT_0) ++failures;
+    const std::uint32_t value = *counter;
+    if (i % 64 == 0) std::this_thread::yield();  // widen the window a lost lock would open
+    *counter = value + 1;
+    SetEvent(lock);
+  }
+  UnmapViewOfFile(const_cast<std::uint32_t*>(counter));
+  CloseHandle(mapping);
+  CloseHandle(lock);
+  return failures == 0 ? 0 : 97;
+}
+
+VISTRA_PEER(locked_incrementer) { return IncrementUnderLock(); }
+
+// The lock admits one holder at a time across processes: no increment is lost.
+TEST(Event, AutoResetLockExcludesOtherProcesses) {
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "guarded-table");
+  ASSERT_NE(mapping, nullptr);
+  auto* counter = static_cast<std::uint32_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(counter, nullptr);
+  auto first = testsupport::StartPeer("locked_incrementer");
+  auto second = testsupport::StartPeer("locked_incrementer");
+  EXPECT_EQ(IncrementUnderLock(), 0);
+  EXPECT_EQ(testsupport::WaitPeer(first, 60000), 0);
+  EXPECT_EQ(testsupport::WaitPeer(second, 60000), 0);
+  EXPECT_EQ(*counter, 3u * kIncrements);
+  UnmapViewOfFile(counter);
+  CloseHandle(mapping);
 }
 
 }  // namespace
