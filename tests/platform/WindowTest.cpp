@@ -308,8 +308,10 @@ TEST(Timer, TicksWhileTheLoopWaitsUntilKilled) {
   }
   KillTimer(other, 9);
 
-  // Not pumped for a while: still only one WM_TIMER pending.
-  Sleep(30);
+  // Not pumped for several periods: still only one WM_TIMER pending. (A
+  // longer period keeps the second look well before the next tick.)
+  ASSERT_EQ(5u, SetTimer(window, 5, 100, nullptr));
+  Sleep(350);
   ASSERT_TRUE(PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE));
   EXPECT_FALSE(PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE));
 
