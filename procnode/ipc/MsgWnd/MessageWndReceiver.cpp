@@ -88,11 +88,15 @@ void CMessageWndReceiver::Stop() {
 }
 
 bool CMessageWndReceiver::StartTimer(UINT timerId, UINT periodMs) {
-  return m_hWnd != nullptr && SetTimer(m_hWnd, timerId + kTimerIdOffset, periodMs, nullptr) != 0;
+  HWND window = m_hWnd;
+  if (window == nullptr) return false;
+  return SendMessageW(window, kMsgStartTimer, timerId + kTimerIdOffset, periodMs) != 0;
 }
 
 bool CMessageWndReceiver::StopTimer(UINT timerId) {
-  return m_hWnd != nullptr && KillTimer(m_hWnd, timerId + kTimerIdOffset) != 0;
+  HWND window = m_hWnd;
+  if (window == nullptr) return false;
+  return SendMessageW(window, kMsgStopTimer, timerId + kTimerIdOffset, 0) != 0;
 }
 
 bool CMessageWndReceiver::AddListenPort(DWORD port) {
@@ -164,6 +168,10 @@ LRESULT CMessageWndReceiver::MessageProc(HWND window, UINT message, WPARAM wPara
       self->m_bListening = add;
       return 0;
     }
+    case kMsgStartTimer:
+      return SetTimer(window, wParam, static_cast<UINT>(lParam), nullptr) != 0;
+    case kMsgStopTimer:
+      return KillTimer(window, wParam) != 0;
     case WM_COPYDATA:
       return self->OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_TIMER:

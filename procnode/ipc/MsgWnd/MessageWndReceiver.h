@@ -17,6 +17,9 @@
 constexpr UINT kMsgInternalEvent = 2024;
 constexpr UINT kMsgAddListenPort = 3024;
 constexpr UINT kMsgRemoveListenPort = 3025;
+// Timers belong to the window's own thread; other threads ask it with these.
+constexpr UINT kMsgStartTimer = 3026;  // wParam: window timer id, lParam: period
+constexpr UINT kMsgStopTimer = 3027;   // wParam: window timer id
 // Timer ids below this are the window's own; callers' ids are offset by it.
 constexpr UINT kTimerIdOffset = 1000;
 
@@ -53,6 +56,6 @@ class CMessageWndReceiver {
   HANDLE m_hStopEvent = nullptr;
   std::atomic<bool> m_bListening = false;
   WNDPROC m_oldProc = nullptr;
-  DWORD m_threadId = 0;
+  std::atomic<DWORD> m_threadId = 0;
   std::thread m_thread;
 };
