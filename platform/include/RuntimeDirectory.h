@@ -1,6 +1,7 @@
 // The per-user runtime directory that holds named objects shared between
 // processes (see docs/cross-process-contract.md): $VISTRA_RUNTIME_DIR, else
-// $XDG_RUNTIME_DIR/vistra, else /tmp/vistra-<uid>. Not in Win32.
+// $XDG_RUNTIME_DIR/vistra, else /tmp/vistra-<uid>. Not in Win32. Any thread
+// may call these.
 #pragma once
 
 #include <string>

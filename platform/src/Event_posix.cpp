@@ -99,7 +99,9 @@ class EventObject : public KernelObject {
         result = WAIT_OBJECT_0;
         break;
       }
-      if (!FutexWait(&state_->state, 0, deadline, shared_)) {
+      // A futex that keeps failing for another reason must not spin past the time.
+      if (!FutexWait(&state_->state, 0, deadline, shared_) ||
+          (deadline >= 0 && MonotonicNowNs() >= deadline)) {
         if (TryConsume()) result = WAIT_OBJECT_0;
         break;
       }
