@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "FileHelper.h"
+#include "PatternSize.h"
 #include "Tracer.h"
 
 namespace winhttp {
@@ -15,6 +16,10 @@ namespace winhttp {
 namespace {
 
 constexpr const char16_t* kPolicyFileName = u"http_config.json";
+// Keys that unroll beyond this, or stack repetition operators, are refused
+// before they reach regcomp, whose time and memory grow with every unrolled
+// copy (see PatternSize.h).
+constexpr size_t kMaxExpandedKeySize = 2048;
 
 std::atomic<HttpPolicyManager*> g_instance{nullptr};
 std::mutex g_instanceLock;
@@ -193,8 +198,14 @@ void HttpPolicyManager::CompilePatterns() {
   m_patterns.assign(m_policies.size(), regex2_t{0, nullptr});
   if (!HasRegex()) return;
   for (size_t i = 0; i < m_policies.size(); ++i) {
-    if (m_regcomp(&m_patterns[i], m_policies[i].key.c_str(), REGEX2_EXTENDED | REGEX2_NOSUB) != 0) {
-      LOG_WARN("HttpPolicyManager, invalid policy key[%s]\n", m_policies[i].key.c_str());
+    const std::string& key = m_policies[i].key;
+    const PatternShape shape = MeasurePattern(key);
+    if (shape.stackedRepetition || shape.expandedSize > kMaxExpandedKeySize) {
+      LOG_WARN("HttpPolicyManager, policy key too complex to compile[%s]\n", key.c_str());
+      continue;
+    }
+    if (m_regcomp(&m_patterns[i], key.c_str(), REGEX2_EXTENDED | REGEX2_NOSUB) != 0) {
+      LOG_WARN("HttpPolicyManager, invalid policy key[%s]\n", key.c_str());
       m_patterns[i] = regex2_t{0, nullptr};
     }
   }

@@ -153,6 +153,23 @@ TEST_F(HttpPolicyTest, BadMembersAreSkippedAndTheRestIsKept) {
   EXPECT_EQ(manager.GetPolicyForUrl("http://h/after-bad").key, "after-bad");
 }
 
+TEST_F(HttpPolicyTest, KeysThatUnrollTooFarAreRefusedBeforeCompiling) {
+  // Each of the first four keys would make the compiler exhaust memory or
+  // run for minutes.
+  HttpPolicyManager manager;
+  ASSERT_TRUE(manager.Parse(R"({"policies": [
+    {"key": "=+++++++++++++++++++++++++++++++++++++=", "policy": "cache"},
+    {"key": "=======++++x*+++++++++++", "policy": "cache"},
+    {"key": "((a{1,1000}){1,1000}){1,1000}", "policy": "cache"},
+    {"key": "(x{32767}){32767}", "policy": "cache"},
+    {"key": "(seg/){1,20}end", "policy": "timeoutUseCache"}
+  ]})"));
+  ASSERT_EQ(manager.GetPolicies().size(), 5u);
+  EXPECT_EQ(manager.GetPolicyForUrl("==").key, "DEFAULT");
+  EXPECT_EQ(manager.GetPolicyForUrl("aaaa").key, "DEFAULT");
+  EXPECT_EQ(manager.GetPolicyForUrl("http://h/seg/seg/end").mode, Mode::kTimeoutUseCache);
+}
+
 TEST_F(HttpPolicyTest, ParsingAgainReplacesThePolicies) {
   HttpPolicyManager manager;
   ASSERT_TRUE(manager.Parse(kSample));

@@ -28,6 +28,17 @@ typedef struct {
   regex2_off_t rm_eo;
 } regex2_match_t;
 
+/* The layout callers and the library share (LP64). */
+#ifdef __cplusplus
+#define REGEX2_STATIC_ASSERT static_assert
+#else
+#define REGEX2_STATIC_ASSERT _Static_assert
+#endif
+REGEX2_STATIC_ASSERT(sizeof(regex2_t) == 2 * sizeof(void*), "regex2_t layout");
+REGEX2_STATIC_ASSERT(offsetof(regex2_t, re_impl) == sizeof(size_t), "regex2_t layout");
+REGEX2_STATIC_ASSERT(sizeof(regex2_match_t) == 16, "regex2_match_t layout");
+REGEX2_STATIC_ASSERT(offsetof(regex2_match_t, rm_eo) == 8, "regex2_match_t layout");
+
 /* regcomp flags */
 #define REGEX2_EXTENDED 1
 #define REGEX2_ICASE 2
