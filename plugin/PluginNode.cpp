@@ -1,5 +1,6 @@
 #include "PluginNode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -25,8 +26,8 @@ void PluginNode::SendStartup(const std::string& familyGroup) {
   event.SetGroupName(m_group);
   event.SetProcessId(GetCurrentProcessId());
   SendMessageTo(&event, 0, kHostModuleCode, m_group.c_str());
-  // The module's node lives in the group of its own process family, which is
-  // one generation above ours when the module runs in our parent process.
+  // A module node may also live in our parent's group (a module that
+  // launched us from its own process family root).
   if (!familyGroup.empty() && familyGroup != m_group) {
     SendMessageTo(&event, 0, kHostModuleCode, familyGroup.c_str());
   }
