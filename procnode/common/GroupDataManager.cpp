@@ -49,6 +49,11 @@ bool CGroupDataManager::init(DWORD timeout, DWORD segment) {
                kGroupSegmentSize, timeout, InitHook, CheckHook);
 }
 
+bool CGroupDataManager::open(DWORD segment) {
+  m_index = -1;
+  return _Open(SegmentName(kGroupDataName, segment), kGroupSegmentSize, CheckHook);
+}
+
 bool CGroupDataManager::clear() {
   m_index = -1;
   return _Clear();

@@ -56,6 +56,8 @@ class CGroupDataManager : public CSharedManagerBase {
   bool _Merge(const void* snapshot, DWORD size) override;
 
   bool init(DWORD timeout, DWORD segment);
+  // Read-only attach without the lock, for readers such as tools.
+  bool open(DWORD segment);
   bool clear();
   bool set(const char* name);
   bool reset();
