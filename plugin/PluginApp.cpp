@@ -92,9 +92,12 @@ int PluginApp::Run(const std::vector<std::string>& arguments) {
     if (parent) CloseHandle(parent);
     return 1;
   }
-  const std::string group = GroupName(parentId);
+  // The module that launched us runs its node in the group of its own
+  // parent: our grandparent. We join that group, so the module finds our node
+  // by id in its own node table; without a grandparent, our parent's group.
   const DWORD grandparentId = ParentProcessId(parentId);
-  const std::string familyGroup = grandparentId ? GroupName(grandparentId) : std::string();
+  const std::string parentGroup = GroupName(parentId);
+  const std::string group = grandparentId ? GroupName(grandparentId) : parentGroup;
 
   HWND window = CreateWindowExW(0, u"Message", u"VistraPluginMain", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                 nullptr, nullptr, nullptr);
@@ -113,7 +116,7 @@ int PluginApp::Run(const std::vector<std::string>& arguments) {
   if (hook.noStartup) {
     LOG_WARN("PA -- r -- test hook: no startup event");
   } else {
-    node->SendStartup(familyGroup);
+    node->SendStartup(parentGroup);
   }
   SetTimer(window, kParentCheckTimer, kParentCheckPeriodMs, nullptr);
 

@@ -21,9 +21,10 @@ class PluginRequestHandler {
   static constexpr INT kResultUnknownControl = 1;
   static constexpr INT kResultFailed = 2;
 
-  static constexpr INT kStatusNavigateComplete = 1;
+  // The module's web views read these numbers (2, 3 and 7).
   static constexpr INT kStatusDocumentComplete = 2;
-  static constexpr INT kStatusNavigateError = 3;
+  static constexpr INT kStatusNavigateComplete = 3;
+  static constexpr INT kStatusNavigateError = 7;
 
   // Control id of the events the hook's emit-all sends before any control exists.
   static constexpr const char* kHookControlId = "ctl-hook";

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "PluginApp.h"
 #include "PluginExternal.h"
 #include "TestSupport.h"
 
@@ -23,10 +24,10 @@ bool ModuleStandIn::StartNode() {
   return Start(Group().c_str(), 1603, &options);
 }
 
+// The module's group: the one of its own parent process, as the real module
+// computes it.
 std::string ModuleStandIn::Group() const {
-  char name[16] = {};
-  std::snprintf(name, sizeof name, "GROUP%010u", static_cast<unsigned>(GetCurrentProcessId()));
-  return name;
+  return PluginApp::GroupName(PluginApp::ParentProcessId(GetCurrentProcessId()));
 }
 
 bool ModuleStandIn::LaunchPlugin(const std::string& hook) {

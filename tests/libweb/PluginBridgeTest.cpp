@@ -1,0 +1,283 @@
+// The module with the real plugin process: launch on first use, handshake,
+// requests and answers, events, a lost plugin, shutdown, kernel modules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ExternalPluginBridge.h"
+#include "KrnSample.h"
+#include "ModuleDirectory.h"
+#include "ModuleSettings.h"
+#include "PluginExternal.h"
+#include "TestSupport.h"
+#include "Tracer.h"
+#include "Vistra.h"
+#include "WebModule.h"
+#include "WebWrapper.h"
+
+using namespace PluginExternal;
+
+namespace {
+
+// Records what the module forwards to a web view.
+class RecordingHandler : public IWebviewEventHandler {
+ public:
+  void OnNewWindow(char* buffer, UINT*) override {
+    ++newWindows;
+    std::snprintf(buffer, 32, "popup-7");
+  }
+  void OnStateChange() override { ++states; }
+  void OnNavigateComplete() override { ++navigated; }
+  void OnNavigateError() override { ++errors; }
+  void OnDocumentComplete() override { ++documents; }
+  bool OnClosing() override { return true; }
+  void OnRefresh() override { ++refreshes; }
+  void OnCursorChanged(UINT) override { ++cursors; }
+  void OnTooltip(const char* text) override { tooltip = text; }
+  void OnContextMenu(UINT) override { ++menus; }
+  void OnPluginShutdown() override { ++pluginShutdowns; }
+
+  int newWindows = 0, states = 0, navigated = 0, errors = 0, documents = 0, refreshes = 0,
+      cursors = 0, menus = 0, pluginShutdowns = 0;
+  std::string tooltip;
+};
+
+class PluginBridgeTest : public testing::Test {
+ protected:
+  void SetUp() override { StartModule(testsupport::OutDir()); }
+  void TearDown() override {
+    StopModule();
+    SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
+  }
+
+  void StartModule(const std::filesystem::path& moduleDirectory) {
+    SetModuleDirectoryForTesting(moduleDirectory.string());
+    vistra_ = std::make_unique<CVistra>();
+    ASSERT_TRUE(vistra_->Init(1, nullptr, 0));
+    ASSERT_TRUE(vistra_->Start(nullptr, nullptr));
+    communicator_ = vistra_->GetCommunicator();
+  }
+  void StopModule() {
+    if (!vistra_) return;
+    vistra_->Stop();
+    vistra_->Uninit();
+    vistra_.reset();
+    SetModuleDirectoryForTesting("");
+  }
+
+  ExternalPluginBridge* Bridge() { return ExternalPluginBridge::GetInstance(); }
+
+  // Runs the module's message window until 'done' holds or the time is up.
+  template <typename Done>
+  bool PumpUntil(Done done, DWORD milliseconds = 3000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+      if (GetTickCount() - start > milliseconds) return false;
+      MSG msg;
+      if (PeekMessageW(&msg, vistra_->GetMessageWindow(), 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&msg);
+      } else {
+        WaitMessageTimeout(10);
+      }
+    }
+    return true;
+  }
+
+  // Sends a request to the plugin and waits for its answer.
+  template <typename Response>
+  bool Ask(INMessage& request, Response& response, UINT timeout) {
+    return communicator_->SendMessageW(&request) &&
+           communicator_->WaitResponse(&request, &response, timeout);
+  }
+
+  static bool ProcessEnds(DWORD processId, DWORD milliseconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+  }
+
+  std::unique_ptr<CVistra> vistra_;
+  IWebExpandCommunicator* communicator_ = nullptr;
+};
+
+TEST_F(PluginBridgeTest, FirstSendLaunchesThePluginAndRequestsAreAnswered) {
+  ASSERT_EQ(Bridge()->GetPluginProcessId(), 0u);
+  IeCloseReq ask(kNewRequest);
+  ASSERT_TRUE(communicator_->SendMessageW(&ask));
+  // The send returned after the handshake: the plugin is attached.
+  EXPECT_NE(Bridge()->GetPluginProcessId(), 0u);
+  EXPECT_NE(Bridge()->GetPluginNodeId(), 0u);
+  EXPECT_EQ(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
+  IeCloseRsp closeAnswer;
+  ASSERT_TRUE(communicator_->WaitResponse(&ask, &closeAnswer, 10000));
+  EXPECT_TRUE(closeAnswer.GetCloseFlag());
+
+  // A page in a browser control: its title, and its status events reach the view.
+  CreateControlReq create(kNewRequest);
+  CreateControlRsp created;
+  ASSERT_TRUE(Ask(create, created, 10000));
+  const std::string id = created.GetControlId();
+  ASSERT_FALSE(id.empty());
+  WebWrapper view;
+  RecordingHandler handler;
+  view.Initial(id);
+  view.SetEventHandler(&handler);
+
+  const auto page = testsupport::TempDir() / "page.html";
+  testsupport::WriteFile(page,
+                         "<html><head><title>Fish &amp; Chips</title></head>"
+                         "<body>menu</body></html>");
+  IeNavigateReq navigate(kNewRequest);
+  navigate.SetControlId(id);
+  navigate.SetUrl(testsupport::Utf16("file://" + page.string()));
+  MessageRsp navigated;
+  ASSERT_TRUE(Ask(navigate, navigated, 5000));
+  EXPECT_EQ(navigated.GetResult(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return handler.navigated > 0 && handler.documents > 0; }));
+
+  IeGetTitleReq title(kNewRequest);
+  title.SetControlId(id);
+  IeGetTitleRsp titled;
+  ASSERT_TRUE(Ask(title, titled, 2000));
+  EXPECT_EQ(titled.GetTitle(), u"Fish & Chips");
+
+  // A page that is not there is an error event.
+  navigate = IeNavigateReq(kNewRequest);
+  navigate.SetControlId(id);
+  navigate.SetUrl(u"file:///nowhere/at/all.html");
+  Ask(navigate, navigated, 5000);
+  EXPECT_TRUE(PumpUntil([&] { return handler.errors > 0; }));
+}
+
+TEST_F(PluginBridgeTest, EveryPluginEventReachesItsView) {
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "emit-on-create");
+  CreateControlReq create(kNewRequest);
+  CreateControlRsp created;
+  ASSERT_TRUE(Ask(create, created, 10000));
+  WebWrapper view;
+  RecordingHandler handler;
+  view.Initial(created.GetControlId());
+  view.SetEventHandler(&handler);
+  EXPECT_TRUE(PumpUntil([&] {
+    return handler.newWindows && handler.refreshes && handler.cursors && handler.menus &&
+           !handler.tooltip.empty();
+  }));
+  // The tooltip filled its whole field without a terminator: read up to the field's end.
+  EXPECT_LE(handler.tooltip.size(), 2049u);
+}
+
+TEST_F(PluginBridgeTest, ASendFromAnotherThreadWaitsForTheHandshake) {
+  std::atomic<int> result{-1};
+  std::thread sender([&] {
+    ShutdownEvent harmless(kNewRequest);  // nothing answers an event
+    result = communicator_->SendMessageW(&harmless) ? 1 : 0;
+  });
+  // The launch and the handshake run here, on the UI thread.
+  EXPECT_TRUE(PumpUntil([&] { return result != -1; }, 6000));
+  sender.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
+}
+
+TEST_F(PluginBridgeTest, ASilentPluginMakesTheSendFailAfterItsLimit) {
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "silent");
+  const DWORD start = GetTickCount();
+  IeCloseReq ask(kNewRequest);
+  EXPECT_FALSE(communicator_->SendMessageW(&ask));
+  EXPECT_GE(GetTickCount() - start, ExternalPluginBridge::kStartupWaitLimit);
+  const DWORD processId = Bridge()->GetPluginProcessId();
+  ASSERT_NE(processId, 0u);
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
+  TerminateProcess(process, 1);
+  CloseHandle(process);
+}
+
+TEST_F(PluginBridgeTest, AnAnswerThatNeverComesEndsTheWaitAfterItsLimit) {
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "exit-on=7009");
+  CreateControlReq create(kNewRequest);
+  CreateControlRsp created;
+  ASSERT_TRUE(Ask(create, created, 10000));
+  IeGetTitleReq title(kNewRequest);
+  title.SetControlId(created.GetControlId());
+  IeGetTitleRsp titled;
+  const DWORD start = GetTickCount();
+  EXPECT_FALSE(Ask(title, titled, 300));
+  EXPECT_GE(GetTickCount() - start, 300u);
+}
+
+TEST_F(PluginBridgeTest, ALostPluginIsNoticedAndTheNextSendLaunchesANewOne) {
+  IeCloseReq ask(kNewRequest);
+  IeCloseRsp answer;
+  ASSERT_TRUE(Ask(ask, answer, 10000));
+  const DWORD first = Bridge()->GetPluginProcessId();
+  WebWrapper view;
+  RecordingHandler handler;
+  view.Initial("any-view");
+  view.SetEventHandler(&handler);
+
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 9);
+  CloseHandle(process);
+  // The service check runs every second.
+  EXPECT_TRUE(PumpUntil([&] { return handler.pluginShutdowns > 0; }, 5000));
+  EXPECT_EQ(Bridge()->GetPluginProcessId(), 0u);
+  EXPECT_NE(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
+
+  IeCloseReq again(kNewRequest);
+  ASSERT_TRUE(Ask(again, answer, 10000));
+  EXPECT_NE(Bridge()->GetPluginProcessId(), first);
+}
+
+TEST_F(PluginBridgeTest, StopAsksThePluginToEnd) {
+  IeCloseReq ask(kNewRequest);
+  IeCloseRsp answer;
+  ASSERT_TRUE(Ask(ask, answer, 10000));
+  const DWORD processId = Bridge()->GetPluginProcessId();
+  StopModule();
+  EXPECT_TRUE(ProcessEnds(processId, 5000));
+}
+
+// A node of another process family member that speaks to the module.
+class PeerNode : public CProcNode {
+ public:
+  void OnReceiveMessage(const void*, DWORD) override {}
+};
+
+TEST_F(PluginBridgeTest, UnhandledMessagesGoToKernelModules) {
+  StopModule();
+  // A module folder whose browser.xml lists the sample kernel module.
+  const auto folder = testsupport::TempDir() / "module";
+  std::filesystem::create_directories(folder / "config");
+  testsupport::WriteFile(folder / "config" / "browser.xml",
+                         "<Root><KrnModule><KrnList name=\"" +
+                             (testsupport::OutDir() / "libkrnsample.so").string() +
+                             "\"/></KrnModule></Root>");
+  ModuleSettings::SetPlainTextConfig(true);
+  StartModule(folder);
+  ModuleSettings::ClearPlainTextConfig();
+  HMODULE sample = LoadLibraryA((testsupport::OutDir() / "libkrnsample.so").c_str());
+  auto count = ProcAs<UINT (*)()>(GetProcAddress(sample, "KrnSampleReceivedCount"));
+  auto value = ProcAs<UINT (*)()>(GetProcAddress(sample, "KrnSampleLastValue"));
+  ASSERT_TRUE(count && value);
+
+  PeerNode peer;
+  const ProcNodeOptions options{2, 5, 500, 100, 1000};
+  ASSERT_TRUE(peer.Start(CWebModule::GroupName().c_str(), 4242, &options));
+  const DWORD moduleNode = CWebModule::PeekInstance()->GetID();
+  SampleWire wire{};
+  wire.frame.command = kSampleCommand;
+  wire.frame.sequence = 1;
+  wire.value = 31;
+  const UINT before = count();
+  ASSERT_TRUE(peer.SendBytesTo(&wire, sizeof wire, moduleNode, 0, nullptr));
+  EXPECT_TRUE(PumpUntil([&] { return count() > before; }));
+  EXPECT_EQ(value(), 31u);
+  peer.Stop();
+  FreeLibrary(sample);
+}
+
+}  // namespace
