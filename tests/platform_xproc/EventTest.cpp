@@ -92,7 +92,16 @@ TEST(Event, NamedEventIsSharedAndKeepsItsKind) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
-// Auto-reset releases one waiter per signal; manual-reset releases all.
+// Waits up to 5 s for 'count' to reach 'wanted'.
+bool Reaches(const std::atomic<int>& count, int wanted) {
+  for (int i = 0; i < 500 && count.load() < wanted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return count.load() >= wanted;
+}
+
+// Auto-reset releases one waiter per signal, even for signals given in quick
+// succession while several wait; manual-reset releases all.
 TEST(Event, SetReleasesOneOrAllWaiters) {
   for (const BOOL manual : {FALSE, TRUE}) {
     HANDLE event = CreateEventA(nullptr, manual, FALSE, manual ? "wake-all" : "wake-one");
@@ -101,16 +110,22 @@ TEST(Event, SetReleasesOneOrAllWaiters) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 3; ++i) {
       waiters.emplace_back([&] {
-        if (WaitForSingleObject(event, 5000) == WAIT_OBJECT_0) ++woken;
+        if (WaitForSingleObject(event, 10000) == WAIT_OBJECT_0) ++woken;
       });
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     SetEvent(event);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(Reaches(woken, manual ? 3 : 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual=" << manual;
-    for (int i = 0; i < 2 && !manual; ++i) SetEvent(event);
+    if (!manual) {
+      SetEvent(event);
+      SetEvent(event);
+      EXPECT_TRUE(Reaches(woken, 3));
+    }
     for (auto& waiter : waiters) waiter.join();
     EXPECT_EQ(woken.load(), 3);
+    EXPECT_EQ(WaitForSingleObject(event, 0), manual ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
     CloseHandle(event);
   }
 }

@@ -27,6 +27,7 @@ class RuntimeDirectoryTest : public ::testing::Test {
     saved_ = buffer;
     root_ =
         testsupport::TempDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(root_);  // fresh on every repetition
     fs::create_directories(root_);
   }
   void TearDown() override { SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", saved_.c_str()); }
