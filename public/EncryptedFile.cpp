@@ -146,10 +146,11 @@ bool XorDecipher(const unsigned char* payload, std::size_t size, ByteBuffer& con
   if (prefix < kMinPrefix || prefix > kMaxPrefix || prefix > firstBlock) return false;
   if (head[prefix - 1] != prefix / 2) return false;
 
-  ByteBuffer out;
-  out.reserve(size - prefix);
-  out.insert(out.end(), head + prefix, head + firstBlock);
-  for (std::size_t i = firstBlock; i < size; ++i) out.push_back(payload[i] ^ kKey[i % kKeySize]);
+  ByteBuffer out(size - prefix);
+  std::copy(head + prefix, head + firstBlock, out.begin());
+  unsigned char* rest = out.data() + (firstBlock - prefix);
+  for (std::size_t i = firstBlock; i < size; ++i)
+    rest[i - firstBlock] = payload[i] ^ kKey[i % kKeySize];
   content.swap(out);
   return true;
 }
