@@ -17,7 +17,14 @@ using namespace PluginExternal;
 
 CWebUI::CWebUI() { FillHandlerTables(); }
 
-CWebUI::~CWebUI() = default;
+CWebUI::~CWebUI() {
+  // Messages the node posted that nobody handled are owned by the queue's
+  // reader; the window goes away with this object, so free them here.
+  MSG msg;
+  while (PeekMessageW(&msg, GetMessageWindow(), kInternalMessage, kInternalMessage, PM_REMOVE)) {
+    delete reinterpret_cast<INMessage*>(msg.wParam);
+  }
+}
 
 void CWebUI::FillHandlerTables() {
   m_windowHandlers[kInternalMessage] = &CWebUI::OnInternalMessage;
