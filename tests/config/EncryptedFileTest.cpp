@@ -8,6 +8,7 @@
 #include "ConfigTestUtil.h"
 #include "EncryptedFile.h"
 #include "TestSupport.h"
+#include "Tracer.h"
 
 using configtest::AsString;
 using configtest::Encipher;
@@ -201,4 +202,26 @@ TEST(EncryptedFileTest, ReadFileReadsPlainOrEnciphered) {
   std::u16string backslashed = configtest::Wide(dir) + u"\\plain.xml";
   EXPECT_TRUE(ReadFileToBuffer(backslashed, out));
   EXPECT_EQ(AsString(out), "<r/>");
+}
+
+TEST(EncryptedFileTest, OpenFailureIsLoggedWithCodeAttributesAndExistence) {
+  const auto dir = configtest::FreshDir("openfail");
+  ASSERT_TRUE(Tracer::Initialize(kTraceWarning, false));
+  const std::string logPath = Tracer::ImportantLogPath();
+  const struct {
+    std::filesystem::path path;
+    const char* tail;
+  } cases[] = {
+      {dir / "missing.cfg", ",code = 2,attr = ffffffff,exist = 0"},
+      {dir / "nodir" / "missing.cfg", ",code = 3,attr = ffffffff,exist = 0"},
+      {dir, ",code = 5,attr = 00000010,exist = 1"},
+  };
+  ByteBuffer out;
+  for (const auto& c : cases) EXPECT_FALSE(ReadFileToBuffer(configtest::Wide(c.path), out));
+  Tracer::Initialize(0, false);
+
+  const std::string log = testsupport::ReadFile(logPath);
+  std::filesystem::remove(logPath);
+  for (const auto& c : cases)
+    EXPECT_NE(log.find("open failed," + c.path.string() + c.tail), std::string::npos) << log;
 }
