@@ -3,6 +3,8 @@
 // the system code page the log files are written in. As on Windows, a length
 // of -1 means "zero-terminated, terminator included"; an output size of 0
 // asks for the needed size. Invalid input bytes become U+FFFD / '?'.
+// Flags are ignored (MB_ERR_INVALID_CHARS does not make bad input fail), and
+// for CP_UTF8 'defaultChar' is ignored instead of refused.
 #pragma once
 
 #include "WinTypes.h"

@@ -225,6 +225,32 @@ TEST(MessageQueue, SendTimesOutWhenTheOwnerDoesNotPump) {
   EXPECT_EQ(ownerId.load(), handlerThread.load()) << "delivered late, as on Windows";
 }
 
+TEST(MessageQueue, ThreadExitEndsItsWindowsAndFailsWaitingSenders) {
+  std::promise<HWND> created;
+  std::promise<void> leave;
+  std::thread owner([&] {
+    HWND window = CreateMessageWindow();
+    created.set_value(window);
+    leave.get_future().wait();
+    // Ends without destroying the window or pumping the send below.
+  });
+  HWND window = created.get_future().get();
+  auto sender = std::async(std::launch::async, [window] {
+    DWORD_PTR result = 0;
+    const LRESULT ok = SendMessageTimeoutW(window, kPing, 0, 0, SMTO_NORMAL, 20000, &result);
+    return std::make_pair(ok, GetLastError());
+  });
+  Sleep(50);  // let the send reach the owner's queue
+  leave.set_value();
+  owner.join();
+  ASSERT_EQ(std::future_status::ready, sender.wait_for(std::chrono::seconds(5)));
+  const auto [ok, error] = sender.get();
+  EXPECT_EQ(0, ok);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE), error);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(PostMessageW(window, kPing, 0, 0));
+}
+
 TEST(MessageQueue, FilteredGetMessageLeavesOtherMessagesQueued) {
   HWND first = CreateMessageWindow();
   HWND second = CreateMessageWindow();
