@@ -4,7 +4,8 @@
 // of -1 means "zero-terminated, terminator included"; an output size of 0
 // asks for the needed size. Invalid input bytes become U+FFFD / '?'.
 // Flags are ignored (MB_ERR_INVALID_CHARS does not make bad input fail), and
-// for CP_UTF8 'defaultChar' is ignored instead of refused.
+// for CP_UTF8 'defaultChar' is ignored instead of refused. Any thread may
+// call these; the caller owns both buffers.
 #pragma once
 
 #include "WinTypes.h"

@@ -5,7 +5,11 @@
 // directory is searched beside the calling process's modules as the dynamic
 // loader does; the system asks for its libraries by full path.
 // "sqlite3.dll" falls back to the system's SQLite library when no library of
-// that name stands at the given path.
+// that name stands at the given path. A missing library gives null with
+// ERROR_MOD_NOT_FOUND, a file that is no loadable library ERROR_BAD_FORMAT.
+// Any thread may call these. An HMODULE is the loader's handle: each
+// LoadLibrary (and GetModuleHandleExW without UNCHANGED_REFCOUNT) counts a
+// reference that FreeLibrary gives back.
 #pragma once
 
 #include <string>

@@ -33,6 +33,8 @@ namespace platform_internal {
 namespace {
 
 constexpr size_t kMaxIdlePerWindow = 4;
+constexpr size_t kWindowsBeforePrune = 32;
+constexpr size_t kKeepsBetweenPrunes = 256;
 constexpr size_t kMaxConnectionsPerThread = 512;
 constexpr int kListenBacklog = 128;
 constexpr int kClaimAttempts = 64;
@@ -142,6 +144,7 @@ int ListenAt(const std::string& path) {
 struct ConnectionPool {
   std::mutex mutex;
   std::unordered_map<DWORD, std::vector<int>> idle;
+  size_t keptSincePrune = 0;
 };
 
 ConnectionPool& Pool() {
@@ -171,10 +174,27 @@ int TakeIdleConnection(DWORD handle) {
   }
 }
 
+// Drops kept connections whose receiver has gone, so windows that are never
+// addressed again do not hold descriptors forever. Caller holds the mutex.
+void PruneDeadConnections(ConnectionPool& pool) {
+  for (auto it = pool.idle.begin(); it != pool.idle.end();) {
+    std::erase_if(it->second, [](int fd) {
+      if (IdleConnectionAlive(fd)) return false;
+      ::close(fd);
+      return true;
+    });
+    it = it->second.empty() ? pool.idle.erase(it) : std::next(it);
+  }
+  pool.keptSincePrune = 0;
+}
+
 void KeepConnection(DWORD handle, int fd) {
   auto& pool = Pool();
   {
     std::lock_guard lock(pool.mutex);
+    if (++pool.keptSincePrune >= kKeepsBetweenPrunes && pool.idle.size() > kWindowsBeforePrune) {
+      PruneDeadConnections(pool);
+    }
     auto& idle = pool.idle[handle];
     if (idle.size() < kMaxIdlePerWindow) {
       idle.push_back(fd);
