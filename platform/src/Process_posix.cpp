@@ -258,15 +258,17 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   }
   std::shared_ptr<ChildState> child;
   int pidfd = -1;
+  int error = 0;
   {
     Children& children = TheChildren();
     std::lock_guard<std::mutex> guard(children.lock);
     pidfd = PidfdOpen(pid);
+    error = errno;
     auto found = children.running.find(pid);
     if (found != children.running.end()) child = found->second;
   }
   if (pidfd < 0) {
-    SetLastError(errno == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
+    SetLastError(error == ESRCH ? ERROR_INVALID_PARAMETER : ERROR_ACCESS_DENIED);
     return nullptr;
   }
   HANDLE handle = AddHandle(std::make_shared<ProcessObject>(pid, pidfd, std::move(child)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -145,6 +146,24 @@ TEST(Process, ChildrenAreReapedWithoutAWait) {
     gone = !fs::exists(proc);
   }
   EXPECT_TRUE(gone);
+}
+
+TEST(Process, ThreadIdsAreTheKernelsAndGuidsAreRandomVersion4) {
+  // The main thread's kernel id is the process id; other threads differ.
+  EXPECT_EQ(GetCurrentThreadId(), GetCurrentProcessId());
+  DWORD other = 0;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(other, 0u);
+  EXPECT_NE(other, GetCurrentThreadId());
+
+  GUID a{}, b{};
+  EXPECT_EQ(CoCreateGuid(&a), 0);
+  EXPECT_EQ(CoCreateGuid(&b), 0);
+  EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);
+  for (const GUID& guid : {a, b}) {
+    EXPECT_EQ(guid.Data3 >> 12, 4);         // version 4: random
+    EXPECT_EQ(guid.Data4[0] & 0xC0, 0x80);  // RFC 4122 variant
+  }
 }
 
 }  // namespace
