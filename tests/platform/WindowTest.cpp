@@ -286,6 +286,31 @@ TEST(MessageQueue, FilteredGetMessageLeavesOtherMessagesQueued) {
   DestroyWindow(first);
 }
 
+TEST(MessageQueue, FilteredWaitStillServesSendsToOtherWindows) {
+  HWND waiting = CreateMessageWindow();
+  HWND other = CreateMessageWindow();
+  SetWindowLongPtrW(other, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingProc));
+  handlerThread = 0;
+  std::atomic<LRESULT> answer{0};
+  std::thread sender([&] {
+    answer = SendMessageW(other, kPing, 4, 0);
+    PostMessageW(waiting, kPing, 99, 0);
+  });
+  MSG message{};
+  ASSERT_EQ(TRUE, GetMessageW(&message, waiting, 0, 0));
+  sender.join();
+  EXPECT_EQ(99u, message.wParam);
+  EXPECT_EQ(5, answer.load());
+  EXPECT_EQ(GetCurrentThreadId(), handlerThread.load());
+  std::thread([waiting] {
+    EXPECT_FALSE(DestroyWindow(waiting)) << "only the owner thread destroys";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), GetLastError());
+  }).join();
+  EXPECT_TRUE(IsWindow(waiting));
+  DestroyWindow(waiting);
+  DestroyWindow(other);
+}
+
 TEST(MessageQueue, QuitComesAfterPostedMessages) {
   HWND window = CreateMessageWindow();
   PostMessageW(window, kPing, 1, 0);
