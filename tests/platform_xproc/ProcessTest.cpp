@@ -2,6 +2,7 @@
 // snapshots and named by their executable.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +147,70 @@ TEST(Process, ChildrenAreReapedWithoutAWait) {
     gone = !fs::exists(proc);
   }
   EXPECT_TRUE(gone);
+}
+
+// Starts /bin/sleep as its own child, publishes its pid in "grandchild-pid",
+// and returns the exit code it sees for it.
+VISTRA_PEER(grandparent) {
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "grandchild-pid");
+  auto* slot =
+      mapping ? static_cast<DWORD*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) : nullptr;
+  PROCESS_INFORMATION sleeper{};
+  if (!slot || !CreateProcessFromArgvW(u"/bin/sleep", {u"30"}, nullptr, &sleeper)) return 99;
+  std::atomic_ref<DWORD>(*slot).store(sleeper.dwProcessId);
+  const DWORD waited = WaitForSingleObject(sleeper.hProcess, 20000);
+  DWORD code = 0;
+  GetExitCodeProcess(sleeper.hProcess, &code);
+  return waited == WAIT_OBJECT_0 ? static_cast<int>(code) : 98;
+}
+
+// A process that is not our child: waited on and killed through its pidfd;
+// its exit status belongs to its own parent.
+TEST(Process, OtherProcessesCanBeWaitedOnAndTerminated) {
+  HANDLE mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "grandchild-pid");
+  ASSERT_NE(mapping, nullptr);
+  auto* slot = static_cast<DWORD*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  auto parent = testsupport::StartPeer("grandparent");
+  DWORD pid = 0;
+  for (int i = 0; i < 1000 && (pid = std::atomic_ref<DWORD>(*slot).load()) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(pid, 0u);
+
+  HANDLE other = OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(WaitForSingleObject(other, 50), WAIT_TIMEOUT);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(other, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  WCHAR path[4096] = {};
+  const DWORD length = GetModuleFileNameExW(other, nullptr, path, 4096);
+  EXPECT_EQ(fs::path(std::u16string(path, length)).filename(), "sleep");
+
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  DWORD parentId = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == pid) parentId = entry.th32ParentProcessID;
+  }
+  CloseHandle(snapshot);
+  EXPECT_EQ(parentId, parent.dwProcessId);
+
+  EXPECT_TRUE(TerminateProcess(other, 5));
+  EXPECT_EQ(WaitForSingleObject(other, 10000), WAIT_OBJECT_0);
+  EXPECT_FALSE(GetExitCodeProcess(other, &code));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(GetModuleFileNameExW(other, nullptr, path, 4096), 0u);  // it has ended
+  CloseHandle(other);
+  // Its parent sees it killed by signal 9 (128 + 9): the code 5 is reported
+  // only by a process that terminates a child of its own.
+  EXPECT_EQ(testsupport::WaitPeer(parent), 137);
+  UnmapViewOfFile(slot);
+  CloseHandle(mapping);
 }
 
 TEST(Process, ThreadIdsAreTheKernelsAndGuidsAreRandomVersion4) {
