@@ -5,13 +5,10 @@
 #include "DefaultNodeImpl.h"
 #include "INMessage.h"
 #include "ProcessUtil.h"
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 
 namespace {
-
-unsigned PointerBits(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(pointer));
-}
 
 bool CollectGroupName(const GroupRecord* record, void* context) {
   static_cast<std::vector<std::string>*>(context)->push_back(GroupRecordName(*record));

@@ -9,10 +9,6 @@ namespace {
 
 constexpr DWORD kErrorInvalidData = 13;
 
-unsigned PointerBits(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(pointer));
-}
-
 }  // namespace
 
 CSharedDataBase::~CSharedDataBase() { Close(); }

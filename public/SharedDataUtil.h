@@ -15,6 +15,11 @@
 
 #include "Win32.h"
 
+// A pointer's low 32 bits, as the log lines show pointers ("%08x").
+inline unsigned PointerBits(const void* pointer) {
+  return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(pointer));
+}
+
 class CSharedDataBase {
  public:
   CSharedDataBase() = default;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ProcessUtil.h"
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 #include "common/NodeDataManager.h"
 
@@ -25,8 +26,7 @@ bool CActivityProtect::SetProtect(DWORD nodeId, DWORD processId) {
 
 bool CActivityProtect::DoRestratProtect(DWORD nodeId) {
   if (m_proteges.count(nodeId) == 0 || m_pNodeTable == nullptr) {
-    LOG_ERROR("[!P-AP-DRP!] Invalid Data,%u,%08x", nodeId,
-              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(m_pNodeTable)));
+    LOG_ERROR("[!P-AP-DRP!] Invalid Data,%u,%08x", nodeId, PointerBits(m_pNodeTable));
     return false;
   }
   NodeVisitors::FindById node;
@@ -50,8 +50,7 @@ bool CActivityProtect::DoRestratProtect(DWORD nodeId) {
 
 bool CActivityProtect::_OnRestartProcess(DWORD oldProcessId, const std::u16string& path) {
   if (oldProcessId == 0 || path.empty()) {
-    LOG_ERROR("[!P-AP-ORP!] Invalid Data,%08x,%u",
-              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(path.c_str())), oldProcessId);
+    LOG_ERROR("[!P-AP-ORP!] Invalid Data,%08x,%u", PointerBits(path.c_str()), oldProcessId);
     return false;
   }
   // Only a process that still runs the protected executable is ended: the

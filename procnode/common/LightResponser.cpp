@@ -6,15 +6,12 @@
 
 #include "DefaultNodeImpl.h"
 #include "ProcessUtil.h"
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 #include "common/GroupDataManager.h"
 #include "common/NodeDataManager.h"
 
 namespace {
-
-unsigned PointerBits(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(pointer));
-}
 
 std::uint32_t EventCode(const std::uint8_t* data) {
   std::uint32_t code;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 
 const char kUserDataSuffix[] =
@@ -13,10 +14,6 @@ namespace {
 
 constexpr std::uint64_t kItemHeaderSize = sizeof(UserItemHeader);
 constexpr std::uint64_t kTerminatorRoom = 9;
-
-unsigned PointerBits(const void* pointer) {
-  return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(pointer));
-}
 
 std::uint32_t ReadU32(const std::uint8_t* at) {
   std::uint32_t value;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 
 const std::uint8_t kScrambleKey[kScrambleKeySize] = {0x3C, 0x9A, 0x07, 0xE1, 0x5B, 0x62, 0xD4,
@@ -68,8 +69,7 @@ std::vector<std::uint8_t> BuildPacket(const void* data, DWORD length, DWORD* tri
 bool ParsePacket(const std::uint8_t* packet, DWORD length, DWORD port,
                  std::vector<std::uint8_t>* data) {
   if (packet == nullptr || length < sizeof(PacketHeader)) {
-    LOG_ERROR("[!IPC-CRT-OMRD!] Invalid Data Pointer,%08x,%u\n",
-              static_cast<unsigned>(reinterpret_cast<UINT_PTR>(packet)), length);
+    LOG_ERROR("[!IPC-CRT-OMRD!] Invalid Data Pointer,%08x,%u\n", PointerBits(packet), length);
     return false;
   }
   PacketHeader header;

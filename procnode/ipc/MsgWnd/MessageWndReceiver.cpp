@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 #include "ipc/IPCChannel.h"
 
@@ -137,8 +138,7 @@ LRESULT CMessageWndReceiver::OnCopyData(const COPYDATASTRUCT* copyData) {
   }
   if (copyData == nullptr || copyData->cbData >= kPacketLimit ||
       (copyData->cbData > 0 && copyData->lpData == nullptr)) {
-    LOG_WARN("[!IPC-MWR-ORCD!] Invalid data,%08x,%u",
-             static_cast<unsigned>(reinterpret_cast<UINT_PTR>(copyData)),
+    LOG_WARN("[!IPC-MWR-ORCD!] Invalid data,%08x,%u", PointerBits(copyData),
              copyData == nullptr ? 0u : copyData->cbData);
     return -1;
   }

@@ -1,5 +1,6 @@
 #include "ipc/MsgWnd/MessageWndSender.h"
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 
 namespace {
@@ -20,8 +21,7 @@ bool CMessageWndSender::Send(const void* packet, DWORD length, DWORD port, bool 
   const char* tag = sync ? "[!IPC-MWS-SDBPS!]" : "[!IPC-MWS-SDBP!]";
   HWND window = ValueToHandle(port);
   if (packet == nullptr || length == 0 || !IsWindow(window)) {
-    LOG_WARN("%s %08x,%u,%08x", tag, static_cast<unsigned>(reinterpret_cast<UINT_PTR>(packet)),
-             length, port);
+    LOG_WARN("%s %08x,%u,%08x", tag, PointerBits(packet), length, port);
     return false;
   }
   LOG_DEBUG("%s len = %u,dest = %08x\n", tag, length, port);

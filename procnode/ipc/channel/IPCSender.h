@@ -3,6 +3,7 @@
 // Stateless; any thread may send.
 #pragma once
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 #include "ipc/IPCChannel.h"
 
@@ -11,8 +12,7 @@ class CIPCChannelSenderT : public Sender {
  public:
   bool SendDataByPort(const void* data, DWORD length, DWORD port) {
     if (data == nullptr || length == 0) {
-      LOG_WARN("[!IPC-CST-SDBY!] invalid data,%08x,%u",
-               static_cast<unsigned>(reinterpret_cast<UINT_PTR>(data)), length);
+      LOG_WARN("[!IPC-CST-SDBY!] invalid data,%08x,%u", PointerBits(data), length);
       return false;
     }
     return _SendData(data, length, port, false);
@@ -20,8 +20,7 @@ class CIPCChannelSenderT : public Sender {
 
   bool SendDataByPortSync(const void* data, DWORD length, DWORD port) {
     if (data == nullptr || length == 0) {
-      LOG_WARN("[!IPC-CST-SDBPS!] invalid data,%08x,%u",
-               static_cast<unsigned>(reinterpret_cast<UINT_PTR>(data)), length);
+      LOG_WARN("[!IPC-CST-SDBPS!] invalid data,%08x,%u", PointerBits(data), length);
       return false;
     }
     return _SendData(data, length, port, true);

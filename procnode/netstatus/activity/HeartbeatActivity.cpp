@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "SharedDataUtil.h"
 #include "Tracer.h"
 
 void CHeartbeatActivity::DoActivitySend(DWORD nodeId) { LOG_DEBUG("[!NS-HBA-DAS!] %u", nodeId); }
@@ -13,9 +14,8 @@ void CHeartbeatActivity::DoActivityRecv(DWORD nodeId) {
 
 bool CHeartbeatActivity::DoJudge(const DWORD* sortedIds, BYTE* flags, DWORD count) {
   if (sortedIds == nullptr || flags == nullptr || count == 0) {
-    LOG_WARN("[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u",
-             static_cast<unsigned>(reinterpret_cast<UINT_PTR>(sortedIds)),
-             static_cast<unsigned>(reinterpret_cast<UINT_PTR>(flags)), count);
+    LOG_WARN("[!NS-HBA-OJ!] Invalid Data,%08x,%08x,%u", PointerBits(sortedIds), PointerBits(flags),
+             count);
     return false;
   }
   std::memset(flags, 0, count);
