@@ -16,8 +16,8 @@
 //   read-write one. SEC_* bits are ignored.
 // - Names that encode to "." or "..", or to more than 240 bytes, are refused
 //   with ERROR_INVALID_PARAMETER.
-// Any thread may call these. A view stays valid, and keeps its object alive,
-// until UnmapViewOfFile, even after the mapping handle is closed.
+// Any thread may call these. The caller owns the handles and views it gets. A view stays valid, and
+// keeps its object alive, until UnmapViewOfFile, even after the mapping handle is closed.
 #pragma once
 
 #include "WinTypes.h"

@@ -6,7 +6,8 @@
 // Processes we start are reaped by the platform layer (one waiter thread per
 // child), which keeps their exit code; nothing else in the process may reap
 // children (no waitpid(-1), no SIGCHLD set to SIG_IGN). Access masks and
-// inheritance flags are ignored. Any thread may call any function here.
+// inheritance flags are ignored. Any thread may call any function here; the
+// caller owns every handle returned and closes it with CloseHandle.
 #pragma once
 
 #include <string>

@@ -37,8 +37,11 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 // - Events and file mappings have separate namespaces (Windows has one).
 // - A named event lives while any process holds a handle to it; a file left
 //   behind by holders that all died counts as gone.
-// - A process that dies inside a wait may leave a stale waiter count behind;
-//   it only costs wake-up calls and at most one extra pending release.
+// - A process that dies inside a wait leaves a stale waiter count behind;
+//   it costs wake-up calls, and an auto-reset event may then keep one more
+//   pending release per such waiter.
+
+// The caller owns every handle returned here and closes it with CloseHandle.
 
 // Creates an event, or opens the existing one of that name (last error is
 // then ERROR_ALREADY_EXISTS and the manual/initial arguments are ignored).

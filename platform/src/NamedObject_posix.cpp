@@ -50,6 +50,17 @@ void RemoveIfUnheld(int fd, const std::string& path) {
   ::flock(fd, LOCK_UN);
 }
 
+// Exclusive locks are held only for the moment of a removal; one held for
+// a whole second is somebody else's fault, and we must not block forever.
+bool TakeSharedLock(int fd) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    ::usleep(1000);
+  }
+  return false;
+}
+
 enum class OpenResult { kOpened, kMissing, kRetry, kFailed };
 
 // Opens the file at path as a holder: shared lock taken, still the file at
@@ -74,7 +85,12 @@ OpenResult OpenHeld(const std::string& path, bool writable, int& fdOut, std::uin
     ::close(fd);
     return OpenResult::kRetry;
   }
-  if (::flock(fd, LOCK_SH) != 0 || !SameFile(path, fd)) {
+  if (!TakeSharedLock(fd)) {
+    ::close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return OpenResult::kFailed;
+  }
+  if (!SameFile(path, fd)) {
     ::close(fd);
     return OpenResult::kRetry;  // removed by its last holder meanwhile
   }
