@@ -15,7 +15,9 @@ constexpr DWORD kTokenAllAccess = 0xF01FF;
 bool CProcessUtil::IsProcessAlive3(DWORD processId) {
   HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
   if (process != nullptr) {
-    const DWORD result = WaitForSingleObject(process, 2);
+    // A zero-time wait answers "still running?" as well as a short one would,
+    // without holding every send to the plugin for the length of the wait.
+    const DWORD result = WaitForSingleObject(process, 0);
     CloseHandle(process);
     if (result == WAIT_TIMEOUT) return true;
     TLOG(kTraceWarning, "[!P-PU-GPHFP!] pid = %u,ret = %d", processId, static_cast<int>(result));
