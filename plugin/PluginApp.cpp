@@ -5,6 +5,7 @@
 
 #include "PluginNode.h"
 #include "PluginRequestHandler.h"
+#include "ProcessUtil.h"
 #include "TestHook.h"
 #include "Tracer.h"
 
@@ -52,23 +53,7 @@ std::string PluginApp::GroupName(DWORD processId) {
 }
 
 DWORD PluginApp::ParentProcessId(DWORD processId) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (!snapshot || snapshot == INVALID_HANDLE_VALUE) {
-    LOG_ERROR("[!PL-PA-PPI!] CreateToolhelp32Snapshot Failed,code = %u", GetLastError());
-    return 0;
-  }
-  DWORD parent = 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more;
-       more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == processId) {
-      parent = entry.th32ParentProcessID;
-      break;
-    }
-  }
-  CloseHandle(snapshot);
-  return parent;
+  return CProcessUtil::GetParentProcessId(processId);
 }
 
 int PluginApp::Run(const std::vector<std::string>& arguments) {

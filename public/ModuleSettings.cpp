@@ -18,6 +18,12 @@ bool ModuleSettings::PlainTextConfig() {
   return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
+bool ModuleSettings::LogGeneration(bool buildDefault) {
+  const char* value = std::getenv(kLogGenerationVariable);
+  if (value == nullptr || *value == '\0') return buildDefault;
+  return std::strcmp(value, "0") != 0;
+}
+
 void ModuleSettings::SetPlainTextConfig(bool plainText) {
   g_plainTextOverride.store(plainText ? 1 : 0, std::memory_order_relaxed);
 }

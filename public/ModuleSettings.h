@@ -16,6 +16,11 @@ class ModuleSettings {
   static constexpr const char* kPlainTextConfigVariable = "VISTRA_PLAIN_TEXT_CONFIG";
 
   static bool PlainTextConfig();
+
+  // Log generation, known when a binary loads: $VISTRA_LOG_GENERATION ("0"
+  // off, anything else on) overrides the build's default.
+  static constexpr const char* kLogGenerationVariable = "VISTRA_LOG_GENERATION";
+  static bool LogGeneration(bool buildDefault);
   static void SetPlainTextConfig(bool plainText);
   static void ClearPlainTextConfig();
 };

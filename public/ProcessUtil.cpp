@@ -30,6 +30,26 @@ bool CProcessUtil::IsProcessAlive3(DWORD processId) {
   return IsProcessAlive(processId);
 }
 
+DWORD CProcessUtil::GetParentProcessId(DWORD processId) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == nullptr || snapshot == INVALID_HANDLE_VALUE) {
+    TLOG(kTraceError, "[!PPU-EPD!] CreateToolhelp32Snapshot Failed,code = %u\n", GetLastError());
+    return 0;
+  }
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == processId) {
+      parent = entry.th32ParentProcessID;
+      break;
+    }
+  }
+  CloseHandle(snapshot);
+  return parent;
+}
+
 bool CProcessUtil::IsProcessAlive(DWORD processId) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == nullptr || snapshot == INVALID_HANDLE_VALUE) {

@@ -13,6 +13,9 @@ class CProcessUtil {
   // Snapshot walk; a failed snapshot counts as alive (never clean on doubt).
   static bool IsProcessAlive(DWORD processId);
 
+  // The parent of 'processId' from a process snapshot; 0 when not found.
+  static DWORD GetParentProcessId(DWORD processId);
+
   static HANDLE GetProcessHandleFromPID(DWORD processId, DWORD access);
   // Full path of the process's executable into 'buffer' of 'size' characters.
   static bool GetProcessFullNameFromPID(DWORD processId, WCHAR* buffer, DWORD size);

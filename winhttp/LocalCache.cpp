@@ -1,5 +1,6 @@
 #include "LocalCache.h"
 
+#include "CriticalSectionLock.h"
 #include "ResultCodes.h"
 #include "SqliteConnection.h"
 #include "Tracer.h"
@@ -15,17 +16,6 @@ constexpr const char* kReplaceValue =
     "insert or replace into tb_local_cache(key, value) values(?1, ?2)";
 constexpr const char* kDeleteValue = "delete from tb_local_cache where key = ?1";
 
-class Lock {
- public:
-  explicit Lock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(m_section); }
-  ~Lock() { LeaveCriticalSection(m_section); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_section;
-};
-
 }  // namespace
 
 LocalCache::LocalCache(const std::string& databasePath) : m_path(databasePath) {
@@ -34,7 +24,7 @@ LocalCache::LocalCache(const std::string& databasePath) : m_path(databasePath) {
 
 LocalCache::~LocalCache() {
   {
-    Lock lock(&m_lock);
+    CriticalSectionLock lock(&m_lock);
     DestroyConnection();
   }
   DeleteCriticalSection(&m_lock);
@@ -43,7 +33,7 @@ LocalCache::~LocalCache() {
 DWORD LocalCache::Open() {
   TRACE_SCOPE();
   {
-    Lock lock(&m_lock);
+    CriticalSectionLock lock(&m_lock);
     if (!m_connection) {
       m_connection = new localdblib::SqliteConnection(m_path);
       if (m_connection->Open() != winhttp::kOperationSuccess) {
@@ -55,7 +45,7 @@ DWORD LocalCache::Open() {
   }
   if (InitTable() != winhttp::kOperationSuccess) {
     LOG_WARN("LocalCache::Open, failed to init table.\n");
-    Lock lock(&m_lock);
+    CriticalSectionLock lock(&m_lock);
     DestroyConnection();
     return winhttp::kCacheTableFailed;
   }
@@ -64,13 +54,13 @@ DWORD LocalCache::Open() {
 
 DWORD LocalCache::InitTable() {
   TRACE_SCOPE();
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (!m_connection) return winhttp::kCacheTableFailed;
   return m_connection->Execute(kCreateTable, nullptr, nullptr);
 }
 
 DWORD LocalCache::Close() {
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (!m_connection) return winhttp::kOperationSuccess;
   const DWORD closed = m_connection->Close();
   if (closed != winhttp::kOperationSuccess) {
@@ -81,7 +71,7 @@ DWORD LocalCache::Close() {
 
 DWORD LocalCache::Get(const std::string& key, std::string* value) {
   if (!value) return winhttp::kWrongParameters;
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (!m_connection) return winhttp::kQueryLocalCacheFailed;
   bool found = false;
   const DWORD result = m_connection->ExecuteBound(kSelectValue, {key}, value, &found);
@@ -90,13 +80,13 @@ DWORD LocalCache::Get(const std::string& key, std::string* value) {
 }
 
 DWORD LocalCache::Set(const std::string& key, const std::string& value) {
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (!m_connection) return winhttp::kQueryLocalCacheFailed;
   return m_connection->ExecuteBound(kReplaceValue, {key, value});
 }
 
 DWORD LocalCache::Delete(const std::string& key) {
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (!m_connection) return winhttp::kQueryLocalCacheFailed;
   return m_connection->ExecuteBound(kDeleteValue, {key});
 }

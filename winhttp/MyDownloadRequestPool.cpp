@@ -1,29 +1,8 @@
 #include "MyDownloadRequestPool.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "Tracer.h"
 
 namespace ext_loader {
-
-namespace {
-std::atomic<CMyDownloadRequestPool*> g_instance{nullptr};
-std::mutex g_instanceLock;
-}  // namespace
-
-CMyDownloadRequestPool* CMyDownloadRequestPool::GetInstance() {
-  CMyDownloadRequestPool* pool = g_instance.load();
-  if (pool) return pool;
-  std::lock_guard<std::mutex> guard(g_instanceLock);
-  if (!g_instance.load()) g_instance.store(new CMyDownloadRequestPool());
-  return g_instance.load();
-}
-
-void CMyDownloadRequestPool::DestroyInstance() {
-  std::lock_guard<std::mutex> guard(g_instanceLock);
-  delete g_instance.exchange(nullptr);
-}
 
 CMyDownloadRequestPool::CMyDownloadRequestPool() {
   m_lockEvent = CreateEventW(nullptr, FALSE, TRUE, nullptr);

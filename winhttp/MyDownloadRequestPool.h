@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "MultiSingleton.h"
 #include "RequestPool.h"
 #include "Win32.h"
 
@@ -17,12 +18,10 @@ class IImageManagerCallback {
   virtual void OnImageDownloaded(const std::string& url, DWORD result) = 0;
 };
 
-class CMyDownloadRequestPool : public IImageManagerCallback {
+class CMyDownloadRequestPool : public IImageManagerCallback,
+                               public CMultiSingleton<CMyDownloadRequestPool> {
  public:
-  // Created on first call under a lock of its own.
-  static CMyDownloadRequestPool* GetInstance();
-  static void DestroyInstance();
-
+  // Created on first use (GetInstance) and destroyed by DestroyInstance.
   // Names the request pool and empties it.
   void InitPool(const std::string& name);
   // False when the URL is already pending.
@@ -33,6 +32,7 @@ class CMyDownloadRequestPool : public IImageManagerCallback {
   void OnImageDownloaded(const std::string& url, DWORD result) override;
 
  private:
+  friend class CMultiSingleton<CMyDownloadRequestPool>;
   CMyDownloadRequestPool();
   ~CMyDownloadRequestPool() override;
   CMyDownloadRequestPool(const CMyDownloadRequestPool&) = delete;

@@ -5,18 +5,17 @@
 #pragma once
 
 #include "HttpClient.h"
+#include "MultiSingleton.h"
 
 namespace ext_loader {
 
-class CMyDownloadRequestProxy {
+class CMyDownloadRequestProxy : public CMultiSingleton<CMyDownloadRequestProxy> {
  public:
-  // Created on first call under a lock of its own.
-  static CMyDownloadRequestProxy* GetInstance();
-  static void DestroyInstance();
-
+  // Created on first use (GetInstance) and destroyed by DestroyInstance.
   winhttp::HttpClient* GetClient() { return m_client; }
 
  private:
+  friend class CMultiSingleton<CMyDownloadRequestProxy>;
   CMyDownloadRequestProxy();
   ~CMyDownloadRequestProxy();
   CMyDownloadRequestProxy(const CMyDownloadRequestProxy&) = delete;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "CriticalSectionLock.h"
 #include "FileHelper.h"
 #include "HttpPolicyManager.h"
 #include "ResultCodes.h"
@@ -15,17 +16,6 @@ namespace {
 
 std::atomic<WinHttpModule*> g_instance{nullptr};
 std::mutex g_instanceLock;
-
-class Lock {
- public:
-  explicit Lock(CRITICAL_SECTION* section) : m_section(section) { EnterCriticalSection(m_section); }
-  ~Lock() { LeaveCriticalSection(m_section); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
- private:
-  CRITICAL_SECTION* m_section;
-};
 
 }  // namespace
 
@@ -94,7 +84,7 @@ void WinHttpModule::StopModule() {
 
 DWORD WinHttpModule::OpenSession() {
   TRACE_SCOPE();
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   if (m_sessionOpen) return kAlreadyInitialized;
   if (m_session.Initialize() != 0) return kOpenSessionFailed;
   m_sessionOpen = true;
@@ -103,7 +93,7 @@ DWORD WinHttpModule::OpenSession() {
 
 DWORD WinHttpModule::CloseSession() {
   TRACE_SCOPE();
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   const bool closed = m_session.Close();
   m_sessionOpen = false;
   return closed ? kOperationSuccess : kOtherInternalError;
@@ -116,7 +106,7 @@ localcache::ILocalCache* WinHttpModule::OpenOneCache(const char* relativePath) {
 
 DWORD WinHttpModule::OpenCache() {
   TRACE_SCOPE();
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   // A second start keeps the caches it already has instead of leaking them.
   if (!m_dataCache) m_dataCache = OpenOneCache(kDataCachePath);
   if (!m_dataTagCache) m_dataTagCache = OpenOneCache(kDataTagCachePath);
@@ -125,7 +115,7 @@ DWORD WinHttpModule::OpenCache() {
 
 DWORD WinHttpModule::CloseCache() {
   TRACE_SCOPE();
-  Lock lock(&m_lock);
+  CriticalSectionLock lock(&m_lock);
   const DWORD data = localcache::DestroyLocalCache(m_dataCache);
   const DWORD dataTag = localcache::DestroyLocalCache(m_dataTagCache);
   m_dataCache = nullptr;

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "ModuleDirectory.h"
+#include "ModuleSettings.h"
 #include "Tracer.h"
 #include "Vistra.h"
 
@@ -12,28 +14,12 @@
 
 namespace {
 
-// Log generation is known when the module loads: $VISTRA_LOG_GENERATION
-// ("1" on, "0" off) overrides the build's default.
-bool LogGenerationSetting() {
-  char value[8] = {};
-  if (GetEnvironmentVariableA("VISTRA_LOG_GENERATION", value, sizeof value) > 0 &&
-      value[0] != '\0') {
-    return std::strcmp(value, "0") != 0;
-  }
-  return VISTRA_LOG_GENERATION_DEFAULT != 0;
-}
-
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCWSTR>(&LogGenerationSetting), &module);
-  return module;
-}
-
 // Runs when the module is loaded into a process, before anything else.
 struct ProcessAttach {
-  ProcessAttach() { Tracer::SetupForModule(ThisModule(), LogGenerationSetting()); }
+  ProcessAttach() {
+    Tracer::SetupForModule(CurrentModule(),
+                           ModuleSettings::LogGeneration(VISTRA_LOG_GENERATION_DEFAULT != 0));
+  }
 };
 const ProcessAttach processAttach;
 

@@ -7,36 +7,11 @@
 #include "ConfigManager.h"
 #include "KrnProxy.h"
 #include "MessageFactory.h"
+#include "ProcessUtil.h"
 #include "Tracer.h"
 
-namespace {
-
-DWORD ParentProcessId() {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE || !snapshot) {
-    LOG_ERROR("[!PPU-EPD!] CreateToolhelp32Snapshot Failed,code = %u\n",
-              static_cast<unsigned>(GetLastError()));
-    return 0;
-  }
-  const DWORD self = GetCurrentProcessId();
-  DWORD parent = 0;
-  PROCESSENTRY32W entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more;
-       more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == self) {
-      parent = entry.th32ParentProcessID;
-      break;
-    }
-  }
-  CloseHandle(snapshot);
-  return parent;
-}
-
-}  // namespace
-
 std::string CWebModule::GroupName() {
-  const DWORD parent = ParentProcessId();
+  const DWORD parent = CProcessUtil::GetParentProcessId(GetCurrentProcessId());
   if (parent == 0) return {};
   char name[32];
   std::snprintf(name, sizeof name, "GROUP%010u", static_cast<unsigned>(parent));
