@@ -169,6 +169,34 @@ TEST_F(PluginBridgeTest, EveryPluginEventReachesItsView) {
   EXPECT_LE(handler.tooltip.size(), 2049u);
 }
 
+TEST_F(PluginBridgeTest, EventsForUnknownControlsAreLoggedAndDropped) {
+  Tracer::Initialize(kTraceWarning, false);
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "emit-all");
+  IeCloseReq ask(kNewRequest);
+  IeCloseRsp answer;
+  ASSERT_TRUE(Ask(ask, answer, 10000));
+  const auto logged = [](const char* text) {
+    return testsupport::ReadFile(Tracer::ImportantLogPath()).find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(PumpUntil([&] {
+    return logged("[!WU-WW-OCC!] instance not found. id[ctl-hook]") &&
+           logged("[!WU-WW-OT!] instance not found. id[ctl-hook]") &&
+           logged("[!WU-WW-OCM!] instance not found. id[ctl-hook]");
+  }));
+  Tracer::Initialize(0, false);
+}
+
+TEST_F(PluginBridgeTest, AnswersOfTheWrongSizeNeverCompleteTheHandshake) {
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "bad-size");
+  IeCloseReq ask(kNewRequest);
+  EXPECT_FALSE(communicator_->SendMessageW(&ask));
+  EXPECT_NE(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
+  // The plugin was never attached, so Stop cannot ask it to end.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, Bridge()->GetPluginProcessId());
+  TerminateProcess(process, 1);
+  CloseHandle(process);
+}
+
 TEST_F(PluginBridgeTest, ASendFromAnotherThreadWaitsForTheHandshake) {
   std::atomic<int> result{-1};
   std::thread sender([&] {

@@ -27,8 +27,7 @@ TEST(Module, MapsWindowsFileNames) {
 }
 
 TEST(Module, LoadsLibraryByWindowsNameAndNamesIt) {
-  const auto dir = testsupport::OutDir();
-  ASSERT_FALSE(dir.empty()) << "VISTRA_OUT_DIR is not set";
+  const std::filesystem::path dir = VISTRA_TEST_LIBRARY_DIR;
   const auto windowsName = (dir / "vistratestmodule.dll").string();
 
   HMODULE module = LoadLibraryW(testsupport::Utf16(windowsName).c_str());
