@@ -3,20 +3,8 @@
 #include <string>
 
 #include "ModuleDirectory.h"
+#include "TextConvert.h"
 #include "Tracer.h"
-
-namespace {
-
-std::string Narrow(const WCHAR* text) {
-  if (!text || !*text) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size > 0 ? size : 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-  out.resize(out.size() - 1);
-  return out;
-}
-
-}  // namespace
 
 CDrClientManager::CDrClientManager() : CDrClientManager(ModuleDirectoryW()) {}
 
@@ -74,8 +62,8 @@ bool CDrClientManager::SendPageEvent(PageEvent event, const WCHAR* kind, const W
     LOG_WARN("[!DRCM-DRCM!]");
     return false;
   }
-  const std::string narrowKind = Narrow(kind);
-  const std::string narrowName = Narrow(name);
+  const std::string narrowKind = WideToUtf8(kind ? kind : u"");
+  const std::string narrowName = WideToUtf8(name ? name : u"");
   event(narrowKind.c_str(), narrowName.c_str());
   return true;
 }

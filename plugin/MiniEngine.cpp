@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TextConvert.h"
 #include "Win32.h"
 
 namespace {
@@ -27,27 +28,6 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-std::string Utf8(std::u16string_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
-
-std::u16string Utf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return {};
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-  return out;
-}
 
 void AppendUtf8(std::string& out, char32_t code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
@@ -153,11 +133,11 @@ bool IsOneOf(const std::string& name, const std::string_view (&names)[N]) {
 }  // namespace
 
 bool MiniEngine::IsBlank(std::u16string_view url) {
-  return url.size() == 11 && StartsWithNoCase(Utf8(url), "about:blank");
+  return url.size() == 11 && StartsWithNoCase(WideToUtf8(url), "about:blank");
 }
 
 std::string MiniEngine::LocalPath(std::u16string_view url) {
-  const std::string text = Utf8(url);
+  const std::string text = WideToUtf8(url);
   if (text.empty() || text.find('\0') != std::string::npos) return {};
   if (StartsWithNoCase(text, "file://")) {
     std::string_view rest = std::string_view(text).substr(7);
@@ -226,7 +206,7 @@ void MiniEngine::Parse(std::string_view html, std::u16string& title,
       size_t contentEnd = FindNoCase(html, "</title", contentStart);
       if (contentEnd == std::string_view::npos) contentEnd = html.size();
       const std::string_view raw = html.substr(contentStart + 1, contentEnd - contentStart - 1);
-      title = Utf16(CollapseSpace(DecodeEntities(raw)));
+      title = Utf8ToWide(CollapseSpace(DecodeEntities(raw)));
     }
   }
 

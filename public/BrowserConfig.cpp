@@ -2,20 +2,11 @@
 
 #include <memory>
 
+#include "TextConvert.h"
 #include "Tracer.h"
 #include "Win32.h"
 
 namespace {
-
-std::u16string Utf8ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (size <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-  return wide;
-}
 
 bool EndsWithSeparator(const std::u16string& path) {
   return !path.empty() && (path.back() == u'\\' || path.back() == u'/');

@@ -1,4 +1,5 @@
 #include "ModuleDirectory.h"
+#include "TextConvert.h"
 
 HMODULE CurrentModule() {
   HMODULE module = nullptr;
@@ -29,13 +30,4 @@ std::string ModuleDirectory() {
   return directory;
 }
 
-std::u16string ModuleDirectoryW() {
-  const std::string narrow = ModuleDirectory();
-  if (narrow.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
-  std::u16string wide(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, narrow.data(), static_cast<int>(narrow.size()), wide.data(),
-                      size);
-  return wide;
-}
+std::u16string ModuleDirectoryW() { return Utf8ToWide(ModuleDirectory()); }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "TextConvert.h"
 #include "Tracer.h"
 
 namespace {
@@ -119,23 +120,6 @@ std::u16string FileHelper::NativePath(std::u16string path) {
   return path;
 }
 
-std::string FileHelper::ToUtf8(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int needed =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return {};
-  std::string result(static_cast<size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, result.data(), needed, nullptr, nullptr);
-  return result;
-}
+std::string FileHelper::ToUtf8(const std::u16string& text) { return WideToUtf8(text); }
 
-std::u16string FileHelper::FromUtf8(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (needed <= 0) return {};
-  std::u16string result(static_cast<size_t>(needed), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, result.data(), needed);
-  return result;
-}
+std::u16string FileHelper::FromUtf8(const std::string& text) { return Utf8ToWide(text); }

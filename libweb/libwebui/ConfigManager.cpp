@@ -4,6 +4,7 @@
 #include <new>
 #include <sstream>
 
+#include "TextConvert.h"
 #include "Tracer.h"
 #include "Win32.h"
 
@@ -88,16 +89,6 @@ DefaultsMap MakeDefaultsById() {
 const DefaultsMap& BuiltInDefaults() {
   static const DefaultsMap defaults = MakeDefaultsById();
   return defaults;
-}
-
-std::u16string Utf8ToWide(const std::string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  if (size <= 0) return {};
-  std::u16string wide(static_cast<std::size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), size);
-  return wide;
 }
 
 // Stream extraction: leading blanks skipped, stops at the first character
