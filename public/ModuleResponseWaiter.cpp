@@ -16,7 +16,8 @@ int ModuleResponseWaiter::Depth() { return waitDepth; }
 
 bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* response,
                                         UINT timeout) {
-  if (!request || !response) return false;
+  // Without its window a wait would pump the whole thread and leak a thread timer.
+  if (!request || !response || !m_window) return false;
   ++waitDepth;
   TLOGW(kTraceDebug, u"WaitResponse %d %d count %d\n", static_cast<int>(request->GetCommand()),
         static_cast<int>(request->GetSequence()), waitDepth);

@@ -4,6 +4,7 @@
 #include "ModuleDirectory.h"
 #include "PluginExternal.h"
 #include "ProcessUtil.h"
+#include "TextConvert.h"
 #include "Tracer.h"
 #include "WebModule.h"
 #include "WebUI.h"
@@ -32,6 +33,9 @@ bool ExternalPluginBridge::Initial(HWND messageWindow, const std::u16string& plu
   m_pInstance->m_PluginModuleAliveEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!m_pInstance->m_PluginModuleAliveEvent) {
     VISTRA_ASSERT_LINE2("m_pInstance->m_PluginModuleAliveEvent", 0);
+    // No half-built bridge: the next Start may try again.
+    delete m_pInstance;
+    m_pInstance = nullptr;
     return false;
   }
   return true;
@@ -51,31 +55,61 @@ bool ExternalPluginBridge::IsAttached() const {
 
 bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   TRACE_SCOPE();
-  if (m_pluginProcessId != 0 && CProcessUtil::IsProcessAlive3(m_pluginProcessId) && IsAttached()) {
-    return OnSendMessage(message);
+  const bool onUiThread = GetCurrentThreadId() == m_uiThreadId;
+  if (m_pluginProcessId != 0) {
+    if (CProcessUtil::IsProcessAlive3(m_pluginProcessId)) {
+      if (IsAttached()) return onUiThread ? OnSendMessage(message) : SendFromOtherThread(message);
+    } else if (onUiThread) {
+      // The plugin died: forget it so that the launch below starts a new one.
+      ForgetPlugin();
+    }
   }
   if (CWebModule* node = CWebModule::PeekInstance()) {
     node->PostMessageW(kPluginLoadMessage, 0);
   } else {
     ::PostMessageW(m_messageWindow, kPluginLoadMessage, 0, 0);
   }
-  if (GetCurrentThreadId() != m_uiThreadId) {
+  if (!onUiThread) {
     if (WaitForSingleObject(m_PluginModuleAliveEvent, kStartupWaitLimit) != WAIT_OBJECT_0) {
       LOG_ERROR("EPB SM wait for plugin module startup timeout.\n");
       return false;
     }
-    return OnSendMessage(message);
+    return SendFromOtherThread(message);
   }
-  if (!WaitForPluginOnUiThread()) return false;
+  if (!WaitForPluginOnUiThread()) {
+    // A plugin that did not attach in time would hold every later send for
+    // the whole limit: give it up so the next send starts afresh.
+    if (m_pluginProcessId != 0 && !IsAttached()) AbandonPlugin();
+    return false;
+  }
   return OnSendMessage(message);
+}
+
+bool ExternalPluginBridge::SendFromOtherThread(INMessage* message) {
+  // The node and the plugin's ids belong to the UI thread: the send runs
+  // there (window message 6036), which also keeps it safe from a bridge
+  // that Stop destroys meanwhile.
+  return ::SendMessageW(m_messageWindow, kPluginSendMessage, 0,
+                        reinterpret_cast<LPARAM>(message)) == 0;
+}
+
+void ExternalPluginBridge::ForgetPlugin() {
+  ResetEvent(m_PluginModuleAliveEvent);
+  m_pluginProcessId = 0;
+  m_pluginNodeId = 0;
+  StopServiceCheckTimer();
 }
 
 bool ExternalPluginBridge::WaitForPluginOnUiThread() {
   const DWORD start = GetTickCount();
+  // Waits may nest (a handler dispatched here may send too): the wake-up
+  // timer goes only when the outermost wait ends.
+  ++m_waitDepth;
   SetTimer(m_messageWindow, kWaitTimerId, 10, nullptr);
   bool attached = false;
   MSG msg{};
-  while (GetMessageW(&msg, m_messageWindow, 0, 0) > 0) {
+  BOOL got;
+  while ((got = GetMessageW(&msg, m_messageWindow, 0, 0)) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     if (msg.message == kAbortWaitMessage) break;
@@ -88,7 +122,9 @@ bool ExternalPluginBridge::WaitForPluginOnUiThread() {
       break;
     }
   }
-  KillTimer(m_messageWindow, kWaitTimerId);
+  // The host's own loop must still see its WM_QUIT.
+  if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
+  if (--m_waitDepth == 0) KillTimer(m_messageWindow, kWaitTimerId);
   return attached;
 }
 
@@ -165,6 +201,7 @@ void ExternalPluginBridge::OnPluginStartup(INMessage* message) {
   if (!node->SendMessageTo(&request, m_pluginNodeId, CWebModule::kPluginModuleCode,
                            eventGroup.c_str())) {
     TLOGW(kTraceWarning, u"Send AttachReq failed.");
+    AbandonPlugin();
     return;
   }
   MessageRsp response;
@@ -173,7 +210,18 @@ void ExternalPluginBridge::OnPluginStartup(INMessage* message) {
     StartServiceCheckTimer();
   } else {
     TLOGW(kTraceWarning, u"AttachReq timeout.");
+    AbandonPlugin();
   }
+}
+
+void ExternalPluginBridge::AbandonPlugin() {
+  // A plugin that cannot be attached would never send another startup
+  // event: end it (only while it still runs our plugin executable) and
+  // forget it, so that the next send launches a fresh one.
+  const std::u16string path =
+      Utf8ToWide(PlatformFileName(WideToUtf8(ModuleDirectoryW() + m_pluginName)));
+  CProcessUtil::KillProcessIfRunning(m_pluginProcessId, path.c_str());
+  ForgetPlugin();
 }
 
 void ExternalPluginBridge::OnPluginShutdown(INMessage* event) {
@@ -183,10 +231,7 @@ void ExternalPluginBridge::OnPluginShutdown(INMessage* event) {
     return;
   }
   if (event->GetSourceNodeId() != m_pluginNodeId) return;
-  ResetEvent(m_PluginModuleAliveEvent);
-  m_pluginProcessId = 0;
-  m_pluginNodeId = 0;
-  StopServiceCheckTimer();
+  ForgetPlugin();
 }
 
 void ExternalPluginBridge::OnIeStatusChanged(INMessage* message) {
@@ -266,10 +311,7 @@ void ExternalPluginBridge::CheckService() {
   CWebModule* node = CWebModule::PeekInstance();
   DWORD processId = 0;
   if (node && node->GetNodeProcessInfo(m_pluginNodeId, &processId) && processId != 0) return;
-  ResetEvent(m_PluginModuleAliveEvent);
-  m_pluginProcessId = 0;
-  m_pluginNodeId = 0;
-  StopServiceCheckTimer();
+  ForgetPlugin();
   NotifyPluginShutdown();
 }
 

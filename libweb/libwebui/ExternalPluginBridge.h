@@ -52,6 +52,10 @@ class ExternalPluginBridge {
   ExternalPluginBridge(HWND messageWindow, const std::u16string& pluginName);
   bool IsAttached() const;
   bool WaitForPluginOnUiThread();
+  bool SendFromOtherThread(INMessage* message);
+  // Back to "no plugin": ids cleared, alive event reset, service check off.
+  void ForgetPlugin();
+  void AbandonPlugin();
   static void ServiceTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 
   static ExternalPluginBridge* m_pInstance;
@@ -62,4 +66,5 @@ class ExternalPluginBridge {
   HANDLE m_PluginModuleAliveEvent = nullptr;
   HWND m_messageWindow = nullptr;
   DWORD m_uiThreadId = 0;
+  int m_waitDepth = 0;
 };

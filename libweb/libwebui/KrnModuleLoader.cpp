@@ -20,7 +20,7 @@ void CKrnModuleLoader::start(IKrnModuleRegister* moduleRegister, const ModuleLis
     LoadedModule loaded{
         module, ProcAs<KrnCreateObjectFunction>(GetProcAddress(module, "CreateObject")),
         ProcAs<KrnReleaseObjectFunction>(GetProcAddress(module, "ReleaseObject")), nullptr};
-    if (!loaded.create || !loaded.release || !loaded.create(&loaded.object)) {
+    if (!loaded.create || !loaded.release || !loaded.create(&loaded.object) || !loaded.object) {
       FreeLibrary(module);
       continue;
     }

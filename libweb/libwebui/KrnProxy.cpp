@@ -25,6 +25,9 @@ bool CKrnProxy::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory,
 bool CKrnProxy::Stop() {
   TRACE_SCOPE();
   m_loader.stop();
+  // Their code is unloaded: nothing may call into it any more.
+  m_receiveHandlers.clear();
+  m_factories.clear();
   return true;
 }
 

@@ -22,6 +22,7 @@ class CKrnProxy : public IKrnModuleRegister, public CMultiSingleton<CKrnProxy> {
   bool Start(IReceiveHandler* receiveHandler, IMessageFactory* factory);
   bool Start(IReceiveHandler* receiveHandler, IMessageFactory* factory,
              const std::u16string& configFolder);
+  // Stops and unloads the modules and forgets every handler and factory.
   bool Stop();
 
   bool OnReceive(INMessage* message);

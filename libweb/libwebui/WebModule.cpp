@@ -59,7 +59,9 @@ void CWebModule::OnReceiveMessage(const void* data, UINT size) {
   if (size >= sizeof frame && frame.sourceNodeId == GetID()) return;
 
   INMessage* message = MessageFactory::CreateMessage(data, size).release();
-  if (!message) message = CKrnProxy::GetInstance()->CreateMessage(data, size);
+  // Never create the proxy from this thread: it belongs to the UI thread's lifecycle.
+  CKrnProxy* proxy = CKrnProxy::PeekInstance();
+  if (!message && proxy) message = proxy->CreateMessage(data, size);
   if (!message) return;
   if (!PostMessageW(ModuleResponseWaiter::kDefaultCarrierMessage,
                     reinterpret_cast<WPARAM>(message))) {

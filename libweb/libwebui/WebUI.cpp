@@ -17,9 +17,11 @@ using namespace PluginExternal;
 
 CWebUI::CWebUI() { FillHandlerTables(); }
 
-CWebUI::~CWebUI() {
+CWebUI::~CWebUI() { DropReceivedMessages(); }
+
+void CWebUI::DropReceivedMessages() {
   // Messages the node posted that nobody handled are owned by the queue's
-  // reader; the window goes away with this object, so free them here.
+  // reader; nobody will read them any more.
   MSG msg;
   while (PeekMessageW(&msg, GetMessageWindow(), kInternalMessage, kInternalMessage, PM_REMOVE)) {
     delete reinterpret_cast<INMessage*>(msg.wParam);
@@ -93,6 +95,8 @@ bool CWebUI::Stop() {
     node->Stop();
     CWebModule::DestroyInstance();
   }
+  // Messages still queued may have been built by kernel modules about to be unloaded.
+  DropReceivedMessages();
   CKrnProxy::GetInstance()->Stop();
   return true;
 }

@@ -53,6 +53,7 @@ class CWebUI : public CWindowModel, public IWebUI {
   using CommandHandler = int (CWebUI::*)(INMessage*, LPARAM);
 
   void FillHandlerTables();
+  void DropReceivedMessages();
 
   LRESULT OnInternalMessage(WPARAM wParam, LPARAM lParam);
   LRESULT OnExternalPluginSendMessage(WPARAM wParam, LPARAM lParam);

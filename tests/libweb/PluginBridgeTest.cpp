@@ -2,7 +2,9 @@
 // requests and answers, events, a lost plugin, shutdown, kernel modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "ExternalPluginBridge.h"
@@ -89,6 +91,29 @@ class PluginBridgeTest : public testing::Test {
   bool Ask(INMessage& request, Response& response, UINT timeout) {
     return communicator_->SendMessageW(&request) &&
            communicator_->WaitResponse(&request, &response, timeout);
+  }
+
+  // Plugin processes this test process started that still run.
+  static std::set<DWORD> LivePluginChildren() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::set<DWORD> plugins;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+      if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+          std::u16string(entry.szExeFile) == u"zellplugin") {
+        plugins.insert(entry.th32ProcessID);
+      }
+    }
+    CloseHandle(snapshot);
+    return plugins;
+  }
+
+  // No plugin launched since 'before' still runs.
+  static bool NoNewPluginRuns(const std::set<DWORD>& before) {
+    const std::set<DWORD> now = LivePluginChildren();
+    return std::includes(before.begin(), before.end(), now.begin(), now.end());
   }
 
   static bool ProcessEnds(DWORD processId, DWORD milliseconds) {
@@ -188,13 +213,11 @@ TEST_F(PluginBridgeTest, EventsForUnknownControlsAreLoggedAndDropped) {
 
 TEST_F(PluginBridgeTest, AnswersOfTheWrongSizeNeverCompleteTheHandshake) {
   SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "bad-size");
+  const std::set<DWORD> before = LivePluginChildren();
   IeCloseReq ask(kNewRequest);
   EXPECT_FALSE(communicator_->SendMessageW(&ask));
   EXPECT_NE(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
-  // The plugin was never attached, so Stop cannot ask it to end.
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, Bridge()->GetPluginProcessId());
-  TerminateProcess(process, 1);
-  CloseHandle(process);
+  EXPECT_TRUE(PumpUntil([&] { return NoNewPluginRuns(before); }));
 }
 
 TEST_F(PluginBridgeTest, ASendFromAnotherThreadWaitsForTheHandshake) {
@@ -210,17 +233,21 @@ TEST_F(PluginBridgeTest, ASendFromAnotherThreadWaitsForTheHandshake) {
   EXPECT_EQ(WaitForSingleObject(Bridge()->GetAliveEvent(), 0), WAIT_OBJECT_0);
 }
 
-TEST_F(PluginBridgeTest, ASilentPluginMakesTheSendFailAfterItsLimit) {
+TEST_F(PluginBridgeTest, ASilentPluginIsAbandonedAndTheNextSendLaunchesAFreshOne) {
   SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "silent");
+  const std::set<DWORD> before = LivePluginChildren();
   const DWORD start = GetTickCount();
   IeCloseReq ask(kNewRequest);
   EXPECT_FALSE(communicator_->SendMessageW(&ask));
   EXPECT_GE(GetTickCount() - start, ExternalPluginBridge::kStartupWaitLimit);
-  const DWORD processId = Bridge()->GetPluginProcessId();
-  ASSERT_NE(processId, 0u);
-  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-  TerminateProcess(process, 1);
-  CloseHandle(process);
+  // The plugin that never answered its attach request was ended and forgotten.
+  EXPECT_EQ(Bridge()->GetPluginProcessId(), 0u);
+  EXPECT_TRUE(PumpUntil([&] { return NoNewPluginRuns(before); }));
+
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
+  IeCloseReq again(kNewRequest);
+  IeCloseRsp answer;
+  EXPECT_TRUE(Ask(again, answer, 10000));
 }
 
 TEST_F(PluginBridgeTest, AnAnswerThatNeverComesEndsTheWaitAfterItsLimit) {
