@@ -6,6 +6,8 @@
 // Threads: operations from the owner's thread (one thread at a time).
 // OnReceiveMessage runs on the node's receiver thread; a derived node hands
 // work to its own threads as it needs. Owns its proxy.
+// A derived node calls Stop() before its own part is destroyed (in its
+// destructor at the latest): the receiver thread may deliver data until then.
 #pragma once
 
 #include "NodeEvents.h"

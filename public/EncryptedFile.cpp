@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "TextConvert.h"
 #include "Tracer.h"
 #include "Win32.h"
 
@@ -189,12 +190,7 @@ std::filesystem::path ToFileSystemPath(const std::u16string& path) {
   std::u16string slashed = path;
   std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
   if (slashed.empty()) return {};
-  const int inputLength = static_cast<int>(slashed.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, slashed.data(), inputLength, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, slashed.data(), inputLength, utf8.data(), size, nullptr, nullptr);
-  return std::filesystem::path(utf8);
+  return std::filesystem::path(WideToUtf8(slashed));
 }
 
 }  // namespace EncryptedFile

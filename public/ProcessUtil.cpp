@@ -87,7 +87,8 @@ bool CProcessUtil::GetProcessFullNameFromPID(DWORD processId, WCHAR* buffer, DWO
     length = GetModuleFileNameExW(process, nullptr, buffer, size);
     CloseHandle(process);
   }
-  if (length == 0 || length >= size) {
+  // A path that fills the buffer may have been cut: never act on a cut path.
+  if (length == 0 || length + 1 >= size) {
     LOG_WARN("[!P-PU-KPBP!] pid = %u,code = %u", processId, GetLastError());
     return false;
   }
@@ -118,9 +119,12 @@ bool CProcessUtil::KillProcessIfRunning(DWORD processId, const WCHAR* executable
   if (process == nullptr) return false;
   // The check and the kill use one handle, which stays bound to the process
   // it opened even if the id is reused meanwhile.
-  WCHAR current[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameExW(process, nullptr, current, MAX_PATH);
-  const bool same = length > 0 && length < MAX_PATH && std::u16string(current) == executablePath;
+  constexpr DWORD kPathCapacity = 4096;
+  WCHAR current[kPathCapacity] = {};
+  const DWORD length = GetModuleFileNameExW(process, nullptr, current, kPathCapacity);
+  // A path that fills the buffer may have been cut and then match a stranger.
+  const bool same =
+      length > 0 && length + 1 < kPathCapacity && std::u16string(current) == executablePath;
   if (same) {
     TerminateProcess(process, 0);
   } else {

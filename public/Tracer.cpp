@@ -1,4 +1,5 @@
 #include "Tracer.h"
+#include "TextConvert.h"
 
 #include <algorithm>
 #include <cctype>
@@ -126,12 +127,7 @@ int LevelFromText(const Char* name) {
 void AppendUtf8(std::u16string& out, const char* text, int length = -1) {
   if (!text) text = "(null)";
   if (length < 0) length = static_cast<int>(std::strlen(text));
-  if (length == 0) return;
-  int size = MultiByteToWideChar(CP_UTF8, 0, text, length, nullptr, 0);
-  if (size <= 0) return;
-  const size_t start = out.size();
-  out.resize(start + static_cast<size_t>(size));
-  MultiByteToWideChar(CP_UTF8, 0, text, length, out.data() + start, size);
+  out += Utf8ToWide(std::string_view(text, static_cast<size_t>(length)));
 }
 
 void AppendPadded(std::u16string& out, std::u16string_view text, bool leftAlign, int width) {
@@ -142,7 +138,7 @@ void AppendPadded(std::u16string& out, std::u16string_view text, bool leftAlign,
   if (leftAlign) out.append(static_cast<size_t>(padding), u' ');
 }
 
-struct Spec {
+struct Conversion {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -151,12 +147,12 @@ struct Spec {
 };
 
 // Formats one numeric or pointer argument with the narrow printf.
-std::string FormatNumber(const Spec& spec, va_list& args) {
-  std::string format = "%" + spec.flags;
-  if (spec.width >= 0) format += std::to_string(spec.width);
-  if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
+std::string FormatNumber(const Conversion& conversion, va_list& args) {
+  std::string format = "%" + conversion.flags;
+  if (conversion.width >= 0) format += std::to_string(conversion.width);
+  if (conversion.precision >= 0) format += "." + std::to_string(conversion.precision);
   char buffer[128];
-  const char c = spec.conversion;
+  const char c = conversion.conversion;
   if (c == 'p') {
     format += 'p';
     std::snprintf(buffer, sizeof buffer, format.c_str(), va_arg(args, void*));
@@ -168,17 +164,17 @@ std::string FormatNumber(const Spec& spec, va_list& args) {
     format += "ll";
     format += c;
     long long value;
-    if (spec.length == "ll" || spec.length == "I64" || spec.length == "j") {
+    if (conversion.length == "ll" || conversion.length == "I64" || conversion.length == "j") {
       value = va_arg(args, long long);
-    } else if (spec.length == "l") {
+    } else if (conversion.length == "l") {
       value = isSigned ? va_arg(args, long) : static_cast<long long>(va_arg(args, unsigned long));
-    } else if (spec.length == "z" || spec.length == "t") {
+    } else if (conversion.length == "z" || conversion.length == "t") {
       value = static_cast<long long>(va_arg(args, size_t));
     } else {
       value = isSigned ? va_arg(args, int) : static_cast<long long>(va_arg(args, unsigned int));
-      if (spec.length == "h")
+      if (conversion.length == "h")
         value = isSigned ? static_cast<short>(value) : static_cast<unsigned short>(value);
-      if (spec.length == "hh")
+      if (conversion.length == "hh")
         value = isSigned ? static_cast<signed char>(value) : static_cast<unsigned char>(value);
     }
     std::snprintf(buffer, sizeof buffer, format.c_str(), value);
@@ -278,37 +274,38 @@ std::u16string Tracer::FormatW(const WCHAR* format, va_list args) {
       out.push_back(u'%');
       continue;
     }
-    Spec spec;
+    Conversion conversion;
     while (*p && std::strchr("-+ #0", static_cast<int>(*p)) && *p < 128)
-      spec.flags += static_cast<char>(*p++);
+      conversion.flags += static_cast<char>(*p++);
     if (*p == u'*') {
-      spec.width = va_arg(local, int);
+      conversion.width = va_arg(local, int);
       ++p;
     } else {
       while (*p >= u'0' && *p <= u'9')
-        spec.width = (spec.width < 0 ? 0 : spec.width * 10) + (*p++ - u'0');
+        conversion.width = (conversion.width < 0 ? 0 : conversion.width * 10) + (*p++ - u'0');
     }
     if (*p == u'.') {
       ++p;
-      spec.precision = 0;
+      conversion.precision = 0;
       if (*p == u'*') {
-        spec.precision = va_arg(local, int);
+        conversion.precision = va_arg(local, int);
         ++p;
       } else {
-        while (*p >= u'0' && *p <= u'9') spec.precision = spec.precision * 10 + (*p++ - u'0');
+        while (*p >= u'0' && *p <= u'9')
+          conversion.precision = conversion.precision * 10 + (*p++ - u'0');
       }
     }
     while (*p == u'h' || *p == u'l' || *p == u'z' || *p == u'j' || *p == u't' || *p == u'w' ||
            *p == u'L' || *p == u'I' || *p == u'6' || *p == u'4') {
-      spec.length += static_cast<char>(*p++);
+      conversion.length += static_cast<char>(*p++);
     }
     if (!*p) break;
-    spec.conversion = static_cast<char>(*p);
-    const bool leftAlign = spec.flags.find('-') != std::string::npos;
+    conversion.conversion = static_cast<char>(*p);
+    const bool leftAlign = conversion.flags.find('-') != std::string::npos;
     switch (*p) {
       case u's':
       case u'S': {
-        const bool narrow = (*p == u'S') != (spec.length == "h");
+        const bool narrow = (*p == u'S') != (conversion.length == "h");
         std::u16string text;
         if (narrow) {
           AppendUtf8(text, va_arg(local, const char*));
@@ -316,16 +313,16 @@ std::u16string Tracer::FormatW(const WCHAR* format, va_list args) {
           const WCHAR* wide = va_arg(local, const WCHAR*);
           text = wide ? std::u16string(wide) : std::u16string(u"(null)");
         }
-        if (spec.precision >= 0 && text.size() > static_cast<size_t>(spec.precision)) {
-          text.resize(static_cast<size_t>(spec.precision));
+        if (conversion.precision >= 0 && text.size() > static_cast<size_t>(conversion.precision)) {
+          text.resize(static_cast<size_t>(conversion.precision));
         }
-        AppendPadded(out, text, leftAlign, spec.width);
+        AppendPadded(out, text, leftAlign, conversion.width);
         break;
       }
       case u'c':
       case u'C': {
         const WCHAR c = static_cast<WCHAR>(va_arg(local, int));
-        AppendPadded(out, std::u16string_view(&c, 1), leftAlign, spec.width);
+        AppendPadded(out, std::u16string_view(&c, 1), leftAlign, conversion.width);
         break;
       }
       case u'd':
@@ -343,7 +340,7 @@ std::u16string Tracer::FormatW(const WCHAR* format, va_list args) {
       case u'a':
       case u'A':
       case u'p': {
-        const std::string number = FormatNumber(spec, local);
+        const std::string number = FormatNumber(conversion, local);
         AppendUtf8(out, number.c_str());
         break;
       }

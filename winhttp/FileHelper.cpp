@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr DWORD kPathBufferSize = 261;
+// Long enough for any path this platform opens; a cut path is refused.
+constexpr DWORD kPathBufferSize = 4096;
 
 std::mutex& OverrideLock() {
   static std::mutex lock;

@@ -36,6 +36,8 @@ std::map<std::string, double>& Figures() {
 // Answers every payload by sending it back to the node id in its first word.
 class EchoNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~EchoNode() override { Stop(); }
   void OnReceiveMessage(const void* data, DWORD size) override {
     DWORD from = 0;
     if (size >= sizeof from) std::memcpy(&from, data, sizeof from);
@@ -45,6 +47,8 @@ class EchoNode : public CProcNode {
 
 class RequestNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~RequestNode() override { Stop(); }
   void OnReceiveMessage(const void*, DWORD) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_answers;

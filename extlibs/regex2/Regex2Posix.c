@@ -55,6 +55,8 @@ int Regex2PosixExecute(const void* compiled, const char* text, size_t nmatch, lo
   enum { kMaxMatches = 32 };
   regmatch_t matches[kMaxMatches];
   const size_t wanted = nmatch < kMaxMatches ? nmatch : kMaxMatches;
+  /* Entries the library leaves alone (REG_NOSUB, unused groups) read as no match. */
+  for (size_t i = 0; i < wanted; ++i) matches[i].rm_so = matches[i].rm_eo = -1;
   const int error = regexec((const regex_t*)compiled, text, wanted, matches, ExecuteFlags(eflags));
   if (error == REG_NOMATCH) return kNoMatch;
   if (error != 0) return error == REG_ESPACE ? kOutOfMemory : kBadPattern;

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "Futex.h"
@@ -91,8 +92,8 @@ Children& TheChildren() {
   return *children;
 }
 
-void StartReaper(pid_t pid, std::shared_ptr<ChildState> state) {
-  std::thread([pid, state] {
+void ReapChild(pid_t pid, const std::shared_ptr<ChildState>& state) {
+  {
     siginfo_t info{};
     int result;
     do {  // learn of the exit first, without reaping, ...
@@ -106,7 +107,20 @@ void StartReaper(pid_t pid, std::shared_ptr<ChildState> state) {
     siginfo_t reaped{};
     ::waitid(P_PID, static_cast<id_t>(pid), &reaped, WEXITED);
     state->Exited(result == 0 ? info.si_code : CLD_KILLED, result == 0 ? info.si_status : 0);
-  }).detach();
+  }
+}
+
+// False when no reaper thread could be had; the child is then ended and
+// reaped here, so no process runs that nobody can wait for.
+bool StartReaper(pid_t pid, std::shared_ptr<ChildState> state) {
+  try {
+    std::thread([pid, state] { ReapChild(pid, state); }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    ::kill(pid, SIGKILL);
+    ReapChild(pid, state);
+    return false;
+  }
 }
 
 class ProcessObject : public KernelObject {
@@ -233,7 +247,11 @@ BOOL CreateProcessFromArgvW(LPCWSTR application, const std::vector<std::u16strin
     pidfd = PidfdOpen(pid);
     children.running[pid] = state;
   }
-  StartReaper(pid, state);
+  if (!StartReaper(pid, state)) {
+    if (pidfd >= 0) ::close(pidfd);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   if (pidfd < 0) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;

@@ -54,6 +54,8 @@ bool ReadStat(const std::string& pid, std::string& command, DWORD& parent, DWORD
   std::string state;
   long long field = 0;
   rest >> state >> field;  // state, ppid
+  // A process that has exited but is not yet reaped no longer runs.
+  if (state == "Z" || state == "X") return false;
   parent = static_cast<DWORD>(field);
   for (int skip = 0; skip < 15 && rest >> field; ++skip) {
   }               // pgrp .. nice

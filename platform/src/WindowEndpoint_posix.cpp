@@ -15,12 +15,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "CopyDataPacket.h"
 #include "LastError.h"
@@ -76,9 +78,10 @@ class DirectoryLock {
  public:
   explicit DirectoryLock(const std::string& directory)
       : fd_(::open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    // Bounded: a peer stopped while holding it must not freeze window creation.
+    if (fd_ >= 0 && !LockWithin(std::chrono::seconds(2))) {
+      ::close(fd_);
+      fd_ = -1;
     }
   }
   ~DirectoryLock() {
@@ -89,6 +92,19 @@ class DirectoryLock {
   bool locked() const { return fd_ >= 0; }
 
  private:
+  bool LockWithin(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        errno = ETIMEDOUT;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
   int fd_;
 };
 
@@ -333,11 +349,38 @@ void ReleaseWindowEndpoint(WindowRecord& record, ThreadQueue& queue) {
   record.listenFd = -1;
 }
 
+// A descriptor held back for the one case where none is left: without it
+// a pending connection would keep the listener readable and the thread
+// spinning on accept.
+int& ReserveDescriptor() {
+  static int reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return reserve;
+}
+
+// Takes the pending connection with the reserve descriptor and closes it.
+void RefuseWithoutDescriptors(int listenFd, DWORD window) {
+  static bool logged = false;
+  if (!logged) {
+    LogPlatform("window %08x: no descriptors left; refusing connections", window);
+    logged = true;
+  }
+  int& reserve = ReserveDescriptor();
+  if (reserve >= 0) ::close(reserve);
+  const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  reserve = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
 void AcceptConnections(ThreadQueue& queue, int listenFd, DWORD window) {
+  ReserveDescriptor();
   for (;;) {
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE) {
+        RefuseWithoutDescriptors(listenFd, window);
+        continue;
+      }
       if (errno != EAGAIN) LogPlatform("window %08x: accept failed: %s", window, strerror(errno));
       return;
     }

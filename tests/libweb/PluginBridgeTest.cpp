@@ -299,6 +299,8 @@ TEST_F(PluginBridgeTest, StopAsksThePluginToEnd) {
 // A node of another process family member that speaks to the module.
 class PeerNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~PeerNode() override { Stop(); }
   void OnReceiveMessage(const void*, DWORD) override {}
 };
 

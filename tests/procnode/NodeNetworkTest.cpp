@@ -26,6 +26,8 @@ const ProcNodeOptions kOptions{2, 5, 50, 100, 500};
 // Collects what arrives on the receiver thread for the test thread.
 class TestNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~TestNode() override { Stop(); }
   void OnReceiveMessage(const void* data, DWORD size) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_received.emplace_back(static_cast<const char*>(data), size);

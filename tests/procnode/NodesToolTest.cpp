@@ -16,6 +16,8 @@ const ProcNodeOptions kOptions{2, 5, 500, 100, 500};
 
 class Listener : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~Listener() override { Stop(); }
   void OnReceiveMessage(const void* data, DWORD size) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_last.assign(static_cast<const char*>(data), size);

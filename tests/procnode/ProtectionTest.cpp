@@ -46,6 +46,8 @@ bool Kill(DWORD processId) {
 
 class Protector : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~Protector() override { Stop(); }
   void OnReceiveMessage(const void*, DWORD) override {}
 };
 

@@ -14,6 +14,8 @@ namespace {
 
 class ProtegeNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~ProtegeNode() override { Stop(); }
   void OnReceiveMessage(const void*, DWORD) override {}
 };
 

@@ -8,6 +8,7 @@
 
 #include "ConfigManager.h"
 #include "EncryptedFile.h"
+#include "TextConvert.h"
 #include "Win32.h"
 
 namespace cfgtool {
@@ -73,17 +74,6 @@ bool WriteFileReplacing(const std::string& path, const ByteBuffer& data, std::os
     return false;
   }
   return true;
-}
-
-std::string WideToUtf8(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int length = static_cast<int>(text.size());
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
 }
 
 // "0x10002" -> the id, when it is one of the defaults table.
@@ -188,14 +178,7 @@ int Get(const std::string& configDir, const std::string& key, std::ostream& out,
   if (!std::filesystem::is_directory(configDir, error))
     err << "vistra-cfg: note: " << configDir << " is not a directory; answering with defaults\n";
 
-  std::u16string wideDir;
-  if (!configDir.empty()) {
-    const int length = static_cast<int>(configDir.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, configDir.data(), length, nullptr, 0);
-    wideDir.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-    MultiByteToWideChar(CP_UTF8, 0, configDir.data(), length, wideDir.data(), size);
-  }
-  CConfigManager::Initial(wideDir);
+  CConfigManager::Initial(Utf8ToWide(configDir));
   std::string answer;
   const bool known = LookUpKey(key, answer);
   CConfigManager::_OnDestory();

@@ -18,6 +18,8 @@ const ProcNodeOptions kToolOptions{2, 5, 500, 100, 1000};
 
 class ToolNode : public CProcNode {
  public:
+  // The receiver must stop before this part of the object goes.
+  ~ToolNode() override { Stop(); }
   void OnReceiveMessage(const void*, DWORD) override {}
 };
 

@@ -1,5 +1,7 @@
 #include "MessageWndReceiver.h"
 
+#include <system_error>
+
 #include <cstdio>
 #include <string>
 
@@ -40,7 +42,13 @@ bool CMessageWndReceiver::Start() {
   if (m_thread.joinable()) return m_hWnd != nullptr;
   if (m_hStartEvent != nullptr) CloseHandle(m_hStartEvent);
   m_hStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  m_thread = std::thread([this] { ServiceProc(); });
+  try {
+    m_thread = std::thread([this] { ServiceProc(); });
+  } catch (const std::system_error& error) {
+    // No thread could be had (limits, memory): a failed start, not an abort.
+    LOG_ERROR("[!P-MWR-S!] _beginthread failed,code = %d", error.code().value());
+    return false;
+  }
   if (WaitForSingleObject(m_hStartEvent, kStartWaitMs) == WAIT_TIMEOUT) {
     LOG_WARN("[!P-MWR-S!] wait start event time out,%08x", HandleToValue(m_hWnd));
     return false;
