@@ -8,6 +8,10 @@
 // receive handler, UI thread) and every payload the module's own factory does
 // not know (through its factory, on the node network's receiving thread).
 // Virtual slot order is part of the interface.
+//
+// A module that links the protocol code builds its requests with its own
+// sequence counter, so they may share a sequence number with the module's
+// own requests: wait only for answers to commands of your own.
 #pragma once
 
 #include "IWebUI.h"
