@@ -56,9 +56,14 @@ bool ExternalPluginBridge::IsAttached() const {
 bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   TRACE_SCOPE();
   const bool onUiThread = GetCurrentThreadId() == m_uiThreadId;
+  // Off the UI thread nothing of this object is read after the wait below:
+  // Stop may destroy the bridge meanwhile.
+  const HWND window = m_messageWindow;
   if (m_pluginProcessId != 0) {
     if (CProcessUtil::IsProcessAlive3(m_pluginProcessId)) {
-      if (IsAttached()) return onUiThread ? OnSendMessage(message) : SendFromOtherThread(message);
+      if (IsAttached()) {
+        return onUiThread ? OnSendMessage(message) : SendOnUiThread(window, message);
+      }
     } else if (onUiThread) {
       // The plugin died: forget it so that the launch below starts a new one.
       ForgetPlugin();
@@ -74,7 +79,7 @@ bool ExternalPluginBridge::SendMessageW(INMessage* message) {
       LOG_ERROR("EPB SM wait for plugin module startup timeout.\n");
       return false;
     }
-    return SendFromOtherThread(message);
+    return SendOnUiThread(window, message);
   }
   if (!WaitForPluginOnUiThread()) {
     // A plugin that did not attach in time would hold every later send for
@@ -85,12 +90,10 @@ bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   return OnSendMessage(message);
 }
 
-bool ExternalPluginBridge::SendFromOtherThread(INMessage* message) {
+bool ExternalPluginBridge::SendOnUiThread(HWND window, INMessage* message) {
   // The node and the plugin's ids belong to the UI thread: the send runs
-  // there (window message 6036), which also keeps it safe from a bridge
-  // that Stop destroys meanwhile.
-  return ::SendMessageW(m_messageWindow, kPluginSendMessage, 0,
-                        reinterpret_cast<LPARAM>(message)) == 0;
+  // there (window message 6036), which finds no bridge once Stop ran.
+  return ::SendMessageW(window, kPluginSendMessage, 0, reinterpret_cast<LPARAM>(message)) == 0;
 }
 
 void ExternalPluginBridge::ForgetPlugin() {

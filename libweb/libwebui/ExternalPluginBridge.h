@@ -52,7 +52,7 @@ class ExternalPluginBridge {
   ExternalPluginBridge(HWND messageWindow, const std::u16string& pluginName);
   bool IsAttached() const;
   bool WaitForPluginOnUiThread();
-  bool SendFromOtherThread(INMessage* message);
+  static bool SendOnUiThread(HWND window, INMessage* message);
   // Back to "no plugin": ids cleared, alive event reset, service check off.
   void ForgetPlugin();
   void AbandonPlugin();
