@@ -38,8 +38,8 @@ void WriteFile(const std::filesystem::path& path, const std::string& content);
 }  // namespace testsupport
 
 // VISTRA_PEER(name) { ...use args...; return exitCode; }
-#define VISTRA_PEER(name)                                                               \
-  static int VistraPeer_##name(const std::vector<std::string>& args);                   \
-  static const bool vistraPeerRegistered_##name =                                       \
-      testsupport::RegisterPeer(#name, VistraPeer_##name);                              \
+#define VISTRA_PEER(name)                                             \
+  static int VistraPeer_##name(const std::vector<std::string>& args); \
+  static const bool vistraPeerRegistered_##name =                     \
+      testsupport::RegisterPeer(#name, VistraPeer_##name);            \
   static int VistraPeer_##name([[maybe_unused]] const std::vector<std::string>& args)
