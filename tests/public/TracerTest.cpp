@@ -135,6 +135,28 @@ TEST_F(TracerTest, LongMessagesAreCutToOneBufferLine) {
   EXPECT_EQ(text.back(), 'x');
 }
 
+TEST_F(TracerTest, FoldersAndMarkFileThatCannotBeMadeDoNotStopTheProcess) {
+  // "logs" taken by a plain file: no folder, no log, but every call returns.
+  testsupport::WriteFile(folder_ / "logs", "not a folder");
+  Setup(false);
+  EXPECT_FALSE(Tracer::Initialize(kTraceWarning, false));
+  LOG_ERROR("goes nowhere");
+  EXPECT_EQ(testsupport::ReadFile(folder_ / "logs"), "not a folder");
+  Tracer::Initialize(0, false);
+
+  // The mark file's name taken by a folder: the line is still written,
+  // followed by the warning about the mark file.
+  fs::remove(folder_ / "logs");
+  const fs::path mark = folder_ / "2048A269-AEA5-4c83-9F16-EB2B537286B4";
+  fs::remove(mark);
+  fs::create_directory(mark);
+  Setup(false);
+  LOG_ERROR("still written");
+  const std::string text = Important();
+  EXPECT_NE(text.find("Create mark file failed. errorcode["), std::string::npos) << text;
+  EXPECT_NE(text.find("still written"), std::string::npos) << text;
+}
+
 TEST(TracerNames, LevelNamesAndFunctionNames) {
   EXPECT_EQ(Tracer::LevelFromName("wArNiNg"), kTraceWarning);
   EXPECT_EQ(Tracer::LevelFromName(u"Info"), kTraceInfo);
