@@ -1,7 +1,5 @@
 #include "PluginMessageFactory.h"
 
-#include <algorithm>
-#include <cstring>
 
 #include "PluginExternal.h"
 #include "Tracer.h"
@@ -56,8 +54,7 @@ std::unique_ptr<INMessage> NewResponse(UINT command) {
 
 std::unique_ptr<INMessage> PluginMessageFactory::CreateMessage(const void* data, UINT size) {
   if (!data || size == 0) return nullptr;
-  MessageFrame frame{};
-  std::memcpy(&frame, data, std::min<size_t>(size, sizeof frame));
+  const MessageFrame frame = ReadFrame(data, size);
   const bool isResponse = frame.isResponse != 0;
   std::unique_ptr<INMessage> message =
       isResponse ? NewResponse(frame.command) : NewRequest(frame.command);

@@ -1,7 +1,5 @@
 #include "PluginNode.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "PluginExternal.h"
@@ -37,8 +35,7 @@ void PluginNode::SendStartup(const std::string& familyGroup) {
 
 void PluginNode::OnReceiveMessage(const void* data, DWORD size) {
   if (!data || size == 0) return;
-  MessageFrame frame{};
-  std::memcpy(&frame, data, std::min<size_t>(size, sizeof frame));
+  const MessageFrame frame = ReadFrame(data, size);
   if (frame.sourceNodeId == GetID()) return;  // our own broadcast
   std::unique_ptr<INMessage> message = PluginMessageFactory::CreateMessage(data, size);
   if (!message) return;

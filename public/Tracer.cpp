@@ -148,9 +148,13 @@ struct Conversion {
 
 // Formats one numeric or pointer argument with the narrow printf.
 std::string FormatNumber(const Conversion& conversion, va_list& args) {
-  std::string format = "%" + conversion.flags;
+  std::string format(1, '%');
+  format += conversion.flags;
   if (conversion.width >= 0) format += std::to_string(conversion.width);
-  if (conversion.precision >= 0) format += "." + std::to_string(conversion.precision);
+  if (conversion.precision >= 0) {
+    format += '.';
+    format += std::to_string(conversion.precision);
+  }
   char buffer[128];
   const char c = conversion.conversion;
   if (c == 'p') {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EncryptedFile.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -51,22 +52,6 @@ void BM_DecodeBuffer(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * image.size()));
 }
 BENCHMARK(BM_DecodeBuffer);
-
-// Keeps each run's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto found = times_.find(name);
-    return found == times_.end() ? 0.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "ExternalPluginBridge.h"
 #include "ModuleDirectory.h"
 #include "PluginExternal.h"
+#include "RatioReporter.h"
 #include "Vistra.h"
 
 using namespace PluginExternal;
@@ -112,37 +113,24 @@ BENCHMARK(BM_PluginLaunchAndAttach)
     ->ReportAggregatesOnly(true);
 
 // Keeps the real time of each run by name, for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      units[run.benchmark_name()] = benchmark::GetTimeUnitString(run.time_unit);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::map<std::string, std::string> units;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double raw = reporter.times["BM_RawSeqpacketRoundTrip/min_time:1.000/real_time"];
-  const double module = reporter.times["BM_ModuleRequestToPlugin/min_time:1.000/real_time"];
+  const double raw = reporter.Time("BM_RawSeqpacketRoundTrip/min_time:1.000/real_time");
+  const double module = reporter.Time("BM_ModuleRequestToPlugin/min_time:1.000/real_time");
   if (raw > 0 && module > 0) {
     std::printf("\nraw SOCK_SEQPACKET round trip (baseline)      %10.2f us\n", raw / 1000);
     std::printf("module request to plugin and answer           %10.2f us   ratio %.2fx\n",
                 module / 1000, module / raw);
   }
-  for (const auto& [name, time] : reporter.times) {
+  for (const auto& [name, time] : reporter.Times()) {
     if (name.find("BM_PluginLaunchAndAttach") != std::string::npos &&
         name.find("median") != std::string::npos) {
       std::printf("first send to an attached plugin, median      %10.2f %s\n", time,
-                  reporter.units[name].c_str());
+                  reporter.Unit(name).c_str());
     }
   }
   return 0;

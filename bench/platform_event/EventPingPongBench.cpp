@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "RatioReporter.h"
 #include "Win32.h"
 
 namespace {
@@ -90,22 +91,6 @@ void BM_RawFutexPingPong(benchmark::State& state) {
   ::munmap(memory, 4096);
 }
 BENCHMARK(BM_RawFutexPingPong)->UseRealTime();
-
-// Keeps each run's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Time(const std::string& name) const {
-    const auto found = times_.find(name);
-    return found == times_.end() ? 0.0 : found->second;
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DefaultNodeImpl.h"
+#include "RatioReporter.h"
 #include "common/NodeDataManager.h"
 #include "common/UserDataManager.h"
 #include "ipc/IPCChannel.h"
@@ -27,11 +28,6 @@ namespace {
 constexpr DWORD kRequestBytes = 64;
 const ProcNodeOptions kOptions{2, 5, 500, 100, 1000};
 const char kGroup[] = "GRPBENCH";
-
-std::map<std::string, double>& Figures() {
-  static std::map<std::string, double> figures;
-  return figures;
-}
 
 // Answers every payload by sending it back to the node id in its first word.
 class EchoNode : public CProcNode {
@@ -187,24 +183,12 @@ void BM_UserTableInsertFind(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// Keeps each run's time per iteration so main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        Figures()[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void PrintRatio(const char* what, const std::string& measured, const std::string& baseline) {
-  const auto& figures = Figures();
-  if (!figures.count(measured) || !figures.count(baseline)) return;
-  std::printf("%s: %.0f ns vs %.0f ns baseline, ratio %.2f\n", what, figures.at(measured),
-              figures.at(baseline), figures.at(measured) / figures.at(baseline));
+void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& measured,
+                const std::string& baseline) {
+  const double time = reporter.Time(measured);
+  const double base = reporter.Time(baseline);
+  if (time <= 0 || base <= 0) return;
+  std::printf("%s: %.0f ns vs %.0f ns baseline, ratio %.2f\n", what, time, base, time / base);
 }
 
 }  // namespace
@@ -228,12 +212,13 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  PrintRatio("request answered by a node in another process vs raw SOCK_SEQPACKET ping-pong",
+  PrintRatio(reporter,
+             "request answered by a node in another process vs raw SOCK_SEQPACKET ping-pong",
              "BM_NodeRequestAnswered/real_time", "BM_RawSeqpacketPingPong/real_time");
-  PrintRatio("node table insert+find vs memcpy of the table", "BM_NodeTableInsertFind",
+  PrintRatio(reporter, "node table insert+find vs memcpy of the table", "BM_NodeTableInsertFind",
              "BM_MemcpyNodeTable");
-  PrintRatio("user-data insert+find vs memcpy of the node table", "BM_UserTableInsertFind",
-             "BM_MemcpyNodeTable");
+  PrintRatio(reporter, "user-data insert+find vs memcpy of the node table",
+             "BM_UserTableInsertFind", "BM_MemcpyNodeTable");
   if (g_rawSocket >= 0) close(g_rawSocket);
   if (g_rawPeer > 0) waitpid(g_rawPeer, nullptr, 0);
   return 0;

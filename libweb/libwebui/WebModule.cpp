@@ -1,8 +1,6 @@
 #include "WebModule.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "ConfigManager.h"
 #include "KrnProxy.h"
@@ -50,9 +48,7 @@ BOOL CWebModule::PostMessageW(UINT message, WPARAM wParam) {
 
 void CWebModule::OnReceiveMessage(const void* data, UINT size) {
   if (!data || size == 0) return;
-  // The frame is read field by field: the payload need not be aligned.
-  MessageFrame frame{};
-  std::memcpy(&frame, data, std::min<size_t>(size, sizeof frame));
+  const MessageFrame frame = ReadFrame(data, size);
   LOG_DEBUG("LM -- o.r.m -- command: %u, sequence: %u, is response: %s\n", frame.command,
             frame.sequence, frame.isResponse ? "true" : "false");
   // This node's own broadcasts come back to it.

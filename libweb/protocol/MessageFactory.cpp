@@ -1,7 +1,5 @@
 #include "MessageFactory.h"
 
-#include <algorithm>
-#include <cstring>
 
 #include "PluginExternal.h"
 #include "Tracer.h"
@@ -9,13 +7,6 @@
 using namespace PluginExternal;
 
 namespace {
-
-// The frame of a payload of any length: bytes past its end read as zero.
-MessageFrame ReadFrame(const void* data, UINT size) {
-  MessageFrame frame{};
-  std::memcpy(&frame, data, std::min<size_t>(size, sizeof frame));
-  return frame;
-}
 
 const WCHAR* YesNo(bool value) { return value ? u"true" : u"false"; }
 

@@ -7,9 +7,11 @@
 // node network.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 static_assert(std::endian::native == std::endian::little,
@@ -51,3 +53,11 @@ static_assert(std::is_standard_layout_v<ResponseFrame> &&
 static_assert(sizeof(ResponseFrame) == 28);
 static_assert(offsetof(ResponseFrame, frame) == 0);
 static_assert(offsetof(ResponseFrame, result) == 24);
+
+// The frame of a payload of any length, read byte-wise (payloads need not be
+// aligned); bytes past the payload's end read as zero.
+inline MessageFrame ReadFrame(const void* data, std::size_t size) {
+  MessageFrame frame{};
+  if (data) std::memcpy(&frame, data, std::min(size, sizeof frame));
+  return frame;
+}
