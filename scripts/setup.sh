@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtinyxml-dev libjson-c-dev libsqlite3-dev libsqlite3-0
+  libx11-dev libxext-dev libxtst-dev zlib1g-dev xvfb xauth
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -32,9 +32,11 @@ struct MSG {
   WPARAM wParam;
   LPARAM lParam;
   DWORD time;
-  POINT pt;
+  POINT pt;  // input: the cursor's screen position when it happened; else (0, 0)
+  DWORD lPrivate;  // platform use: MSGF_INPUT marks input read from the display
 };
 using LPMSG = MSG*;
+#define MSGF_INPUT 0x0001u
 
 struct COPYDATASTRUCT {
   ULONG_PTR dwData;
@@ -100,31 +102,89 @@ struct WNDCLASSEXW {
 #define WM_ENABLE 0x000Au
 #define WM_SETTEXT 0x000Cu
 #define WM_GETTEXT 0x000Du
+#define WM_GETTEXTLENGTH 0x000Eu
 #define WM_PAINT 0x000Fu
 #define WM_CLOSE 0x0010u
 #define WM_QUIT 0x0012u
+#define WM_ERASEBKGND 0x0014u
 #define WM_SHOWWINDOW 0x0018u
+#define WM_ACTIVATEAPP 0x001Cu
+#define WM_SETCURSOR 0x0020u
+#define WM_MOUSEACTIVATE 0x0021u
+#define WM_GETMINMAXINFO 0x0024u
+#define WM_WINDOWPOSCHANGING 0x0046u
+#define WM_WINDOWPOSCHANGED 0x0047u
 #define WM_COPYDATA 0x004Au
+#define WM_DISPLAYCHANGE 0x007Eu
 #define WM_NCCREATE 0x0081u
 #define WM_NCDESTROY 0x0082u
+#define WM_NCCALCSIZE 0x0083u
+#define WM_NCHITTEST 0x0084u
+#define WM_NCPAINT 0x0085u
+#define WM_NCACTIVATE 0x0086u
+#define WM_NCMOUSEMOVE 0x00A0u
+#define WM_NCLBUTTONDOWN 0x00A1u
+#define WM_NCLBUTTONUP 0x00A2u
+#define WM_NCLBUTTONDBLCLK 0x00A3u
 #define WM_KEYDOWN 0x0100u
 #define WM_KEYUP 0x0101u
 #define WM_CHAR 0x0102u
+#define WM_SYSKEYDOWN 0x0104u
+#define WM_SYSKEYUP 0x0105u
+#define WM_SYSCHAR 0x0106u
+#define WM_IME_STARTCOMPOSITION 0x010Du
+#define WM_IME_ENDCOMPOSITION 0x010Eu
+#define WM_IME_COMPOSITION 0x010Fu
+#define WM_SYSCOMMAND 0x0112u
 #define WM_TIMER 0x0113u
 #define WM_MOUSEMOVE 0x0200u
 #define WM_LBUTTONDOWN 0x0201u
 #define WM_LBUTTONUP 0x0202u
+#define WM_LBUTTONDBLCLK 0x0203u
 #define WM_RBUTTONDOWN 0x0204u
 #define WM_RBUTTONUP 0x0205u
+#define WM_RBUTTONDBLCLK 0x0206u
+#define WM_MBUTTONDOWN 0x0207u
+#define WM_MBUTTONUP 0x0208u
+#define WM_MOUSEWHEEL 0x020Au
+#define WM_SIZING 0x0214u
+#define WM_CAPTURECHANGED 0x0215u
+#define WM_MOVING 0x0216u
+#define WM_ENTERSIZEMOVE 0x0231u
+#define WM_EXITSIZEMOVE 0x0232u
+#define WM_MOUSEHOVER 0x02A1u
+#define WM_MOUSELEAVE 0x02A3u
+#define WM_HOTKEY 0x0312u
 #define WM_USER 0x0400u
 
+#define CS_VREDRAW 0x0001u
+#define CS_HREDRAW 0x0002u
+#define CS_DBLCLKS 0x0008u
+
 using ATOM = WORD;
-// Classes are per process. "Message" is predefined (DefWindowProcW).
+// Classes are per process. The class style CS_DBLCLKS turns a second click
+// within 500 ms and 4 pixels into WM_LBUTTONDBLCLK / WM_RBUTTONDBLCLK.
+// "Message" is predefined (DefWindowProcW). The class cursor
+// (hCursor, SetClassLongW GCL_HCURSOR) is what DefWindowProcW shows over the
+// client area.
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 
 // The new window belongs to the calling thread. WM_NCCREATE/WM_CREATE are
 // sent to the class procedure before the call returns.
+//
+// Three kinds (see WindowState.h for geometry and state):
+// - parent HWND_MESSAGE: a message-only window, never shown;
+// - WS_CHILD with a parent window of this process: a child window. Children
+//   have no native window of their own: they are areas of their top-level
+//   window, painted into its back buffer after it and given the input that
+//   falls on them (the topmost child under the point wins);
+// - anything else: a top-level window (the parent, if any, becomes its
+//   owner, as on Windows). It has a back buffer and, when a display answers,
+//   an X11 window (see NativeWindow.h). CW_USEDEFAULT places it at (0, 0),
+//   sized 640 x 480. It starts hidden unless the style has WS_VISIBLE.
+// There is no non-client area: the client area is the whole window (a
+// window manager may draw a frame outside it for windows without WS_POPUP).
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
                      int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param);
@@ -140,24 +200,47 @@ BOOL IsWindow(HWND window);
 // the endpoint's peer credentials) is stored and also returned.
 DWORD GetWindowThreadProcessId(HWND window, DWORD* processId);
 
-// Only GWLP_USERDATA and GWLP_WNDPROC, and only for this process's windows.
+// GWLP_USERDATA, GWLP_WNDPROC, GWL_STYLE, GWL_EXSTYLE, GWLP_ID, and only for
+// this process's windows. Changing GWL_EXSTYLE updates the native window's
+// hints (tool window, topmost); changing WS_VISIBLE in GWL_STYLE does not
+// show or hide (as on Windows).
 LONG_PTR GetWindowLongPtrW(HWND window, int index);
 // Returns the previous value. Last error is left unchanged on success, so
 // callers may SetLastError(0) first and test it after, as on Windows.
 LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value);
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// WM_NCCREATE -> TRUE, WM_CLOSE -> DestroyWindow; everything else 0.
+// The default processing, as on Windows:
+// - WM_NCCREATE -> TRUE; WM_CLOSE -> DestroyWindow; WM_NCHITTEST -> HTCLIENT;
+// - WM_SETTEXT / WM_GETTEXT / WM_GETTEXTLENGTH keep the window text;
+// - WM_PAINT validates (BeginPaint/EndPaint); WM_WINDOWPOSCHANGING clamps a
+//   resizable top-level window to WM_GETMINMAXINFO's track sizes;
+//   WM_WINDOWPOSCHANGED sends WM_MOVE and WM_SIZE;
+// - WM_SETCURSOR shows the class cursor over HTCLIENT and the sizing cursors
+//   over the border hit codes; WM_ACTIVATE gives the focus to the window;
+// - WM_NCLBUTTONDOWN on HTCAPTION or a sizing code sends WM_SYSCOMMAND
+//   SC_MOVE / SC_SIZE, which runs the modal move/size loop: WM_ENTERSIZEMOVE,
+//   then WM_MOVING or WM_SIZING and SetWindowPos for each mouse move, until the
+//   left button is released (Escape restores the start rectangle), then
+//   WM_EXITSIZEMOVE. The loop ends at once when the window is destroyed.
+//   WM_NCLBUTTONDBLCLK on HTCAPTION maximises or restores;
+// - WM_SYSCOMMAND SC_MINIMIZE / SC_MAXIMIZE / SC_RESTORE -> ShowWindow,
+//   SC_CLOSE -> WM_CLOSE; WM_SYSKEYDOWN Alt+F4 -> SC_CLOSE;
+// - WM_MOUSEWHEEL goes to the parent of a child window;
+// - everything else 0.
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // window == null: any message of the thread (windows and thread messages);
 // otherwise only that window's (-1 when it is no window of this process).
-// Order: sent messages run first, then posted messages, then WM_QUIT from
-// PostQuitMessage (whatever the filter), then due timers. Returns 0 on
-// WM_QUIT.
+// Order: sent messages run first, then posted messages (input from the
+// display among them, in arrival order), then WM_QUIT from PostQuitMessage
+// (whatever the filter), then WM_PAINT for a window with an invalid area
+// (it stays until validated), then due timers. Returns 0 on WM_QUIT.
+// Display events (X11) are read inside these calls and inside the waits of
+// SendMessage and WaitMessageTimeout, never by another thread.
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
-// Does nothing and returns FALSE: there is no keyboard layout here; whoever
-// produces key input posts WM_CHAR itself.
+// Does nothing and returns FALSE: the display backend posts WM_CHAR (UTF-16,
+// one message per unit) right after the WM_KEYDOWN that typed it.
 BOOL TranslateMessage(const MSG* message);
 // A WM_TIMER whose lParam is a procedure calls it only when it is the
 // procedure of a live timer of that window and id (a posted WM_TIMER cannot

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DisplayConnection.h"
 #include "LastError.h"
 #include "Process.h"
 #include "Sync.h"
@@ -40,9 +41,12 @@ struct QueueHolder {
     if (!queue) return;
     for (const auto& record : WindowsOfThread(queue->threadId())) {
       UnregisterWindow(record->handle);
+      ForgetInputWindow(record->handle);
       KillWindowTimers(*queue, ValueToHandle(record->handle));
       ReleaseWindowEndpoint(*record, *queue);
+      if (record->nativeWindow) WithdrawNativeWindow(record->handle);
     }
+    CloseThreadDisplay(*queue);
     std::deque<std::shared_ptr<SentMessage>> pending;
     {
       std::lock_guard lock(queue->mutex);
@@ -82,11 +86,34 @@ int MinTimeout(int a, int b) {
   return a < b ? a : b;
 }
 
+bool IsMouseMessage(UINT message) {
+  return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL && message != WM_MOUSEWHEEL;
+}
+
+// What taking a message out of the queue changes, as on Windows: the key
+// state and, for mouse messages made by the program, the cursor position.
+void NoteTaken(const MSG& message) {
+  UpdateKeyStateFromMessage(message);
+  if (IsMouseMessage(message.message) && !(message.lPrivate & MSGF_INPUT) && message.hwnd) {
+    POINT point = PointFromParam(message.lParam);
+    if (ClientToScreen(message.hwnd, &point)) RecordCursorPos(point);
+  }
+}
+
+bool FindPaint(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT filterMax) {
+  if (!InRange(WM_PAINT, filterMin, filterMax)) return false;
+  HWND window = TakePaintWindow(queue, filter);
+  if (!window) return false;
+  *out = MSG{window, WM_PAINT, 0, 0, GetTickCount(), {}, 0};
+  return true;
+}
+
 // Looks for a message for the filter; sent messages run first, then posted
-// messages, then WM_QUIT, then due timers (the Windows order).
+// messages, then WM_QUIT, then WM_PAINT, then due timers (the Windows order).
 bool FindMessage(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT filterMax,
                  bool remove, bool runIncoming) {
   if (runIncoming) queue.RunIncoming();
+  bool found = false;
   {
     std::lock_guard lock(queue.mutex);
     for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
@@ -94,14 +121,20 @@ bool FindMessage(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT
       if (!InRange(it->message, filterMin, filterMax)) continue;
       *out = *it;
       if (remove) queue.posted.erase(it);
-      return true;
+      found = true;
+      break;
     }
-    if (queue.quitPosted) {
-      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}};
+    if (!found && queue.quitPosted) {
+      *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}, 0};
       if (remove) queue.quitPosted = false;
       return true;
     }
   }
+  if (found) {
+    if (remove) NoteTaken(*out);
+    return true;
+  }
+  if (FindPaint(queue, out, filter, filterMin, filterMax)) return true;
   if (!InRange(WM_TIMER, filterMin, filterMax)) return false;
   return TakeDueTimer(queue, filter, remove, out);
 }
@@ -114,15 +147,25 @@ bool ValidFilter(HWND filter) {
   return false;
 }
 
-bool Post(const std::shared_ptr<ThreadQueue>& queue, HWND window, UINT message, WPARAM wParam,
-          LPARAM lParam) {
+bool Post(const std::shared_ptr<ThreadQueue>& queue, const MSG& message, bool coalesceMove) {
   {
     std::lock_guard lock(queue->mutex);
     if (queue->dead) return false;
-    queue->posted.push_back(MSG{window, message, wParam, lParam, GetTickCount(), {}});
+    // Like Windows, only the latest of a run of mouse moves is kept.
+    if (coalesceMove && !queue->posted.empty() && queue->posted.back().message == message.message &&
+        queue->posted.back().hwnd == message.hwnd) {
+      queue->posted.back() = message;
+      return true;
+    }
+    queue->posted.push_back(message);
   }
   queue->Wake();
   return true;
+}
+
+bool Post(const std::shared_ptr<ThreadQueue>& queue, HWND window, UINT message, WPARAM wParam,
+          LPARAM lParam) {
+  return Post(queue, MSG{window, message, wParam, lParam, GetTickCount(), {}, 0}, false);
 }
 
 // Sends to a window of another thread of this process and waits for the
@@ -200,7 +243,9 @@ ThreadQueue::ThreadQueue(DWORD threadId) : threadId_(threadId) {
 }
 
 ThreadQueue::~ThreadQueue() {
-  for (const auto& [fd, watch] : watches_) ::close(fd);
+  for (const auto& [fd, watch] : watches_) {
+    if (watch.kind != Watch::Kind::Display) ::close(fd);
+  }
   if (wakeFd_ >= 0) ::close(wakeFd_);
   if (waitFd_ >= 0) ::close(waitFd_);
 }
@@ -246,6 +291,23 @@ size_t ThreadQueue::ConnectionCount() const {
   return count;
 }
 
+void ThreadQueue::AddDisplayWatch(int fd) {
+  Watch watch;
+  watch.kind = Watch::Kind::Display;
+  AddWatch(fd, watch);
+}
+
+void ThreadQueue::RemoveDisplayWatch(int fd) {
+  // The descriptor belongs to the display connection: not closed here.
+  if (watches_.erase(fd) == 0) return;
+  ::epoll_ctl(waitFd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+int ThreadQueue::WaitDescriptor() {
+  descriptorMode = true;
+  return waitFd_;
+}
+
 int ThreadQueue::LeastRecentlyUsedConnection() const {
   int oldest = -1;
   Clock::time_point when = Clock::time_point::max();
@@ -274,7 +336,9 @@ void ThreadQueue::ServeEvents(const void* rawEvents, int count, int extraFd, boo
     // A handler run for an earlier event may have closed this descriptor.
     Watch* watch = FindWatch(fd);
     if (!watch) continue;
-    if (watch->kind == Watch::Kind::Listener) {
+    if (watch->kind == Watch::Kind::Display) {
+      if (display) display->ReadEvents();
+    } else if (watch->kind == Watch::Kind::Listener) {
       AcceptConnections(*this, fd, watch->window);
     } else {
       ServeConnection(*this, fd);
@@ -284,6 +348,12 @@ void ThreadQueue::ServeEvents(const void* rawEvents, int count, int extraFd, boo
 
 bool ThreadQueue::Wait(int timeout, int extraFd, bool serveEndpoints) {
   bool extraReady = false;
+  // Requests must reach the server before sleeping, and events Xlib has
+  // already read would not wake the descriptor.
+  if (serveEndpoints && display && display->Flush()) {
+    display->ReadEvents();
+    return false;
+  }
   if (serveEndpoints && extraFd < 0) {
     epoll_event events[16];
     const int count = ::epoll_wait(waitFd_, events, 16, timeout);
@@ -319,7 +389,8 @@ bool ThreadQueue::DrainIncomingOnce() {
   bool failed = true;
   auto record = FindWindow(sent->window);
   if (record && record->queue.get() == this) {
-    result = CallWindow(record, sent->message, sent->wParam, sent->lParam);
+    result = sent->task ? sent->task()
+                        : CallWindow(record, sent->message, sent->wParam, sent->lParam);
     failed = false;
   }
   {
@@ -332,9 +403,16 @@ bool ThreadQueue::DrainIncomingOnce() {
   return true;
 }
 
+void ThreadQueue::ClearWake() {
+  std::uint64_t value = 0;
+  [[maybe_unused]] ssize_t got = ::read(wakeFd_, &value, sizeof value);
+}
+
 void ThreadQueue::RunIncoming() {
   while (DrainIncomingOnce()) {
   }
+  if (display) display->ReadEvents();
+  if (descriptorMode) ClearWake();
   if (watches_.empty()) return;
   epoll_event events[16];
   const int count = ::epoll_wait(waitFd_, events, 16, 0);
@@ -520,4 +598,35 @@ LRESULT SendMessageTimeoutW(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return 1;
   }
   return SendToThread(record, message, wParam, lParam, flags, timeout, result);
+}
+
+namespace platform_internal {
+
+bool PostInputMessage(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wParam,
+                      LPARAM lParam, POINT screen, DWORD time, bool fromDisplay) {
+  const MSG posted{ValueToHandle(record->handle), message, wParam, lParam,
+                   time ? time : GetTickCount(), screen, fromDisplay ? MSGF_INPUT : 0u};
+  const bool move = message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE;
+  return Post(record->queue, posted, move);
+}
+
+}  // namespace platform_internal
+
+int GetMessageQueueDescriptor() {
+  ThreadQueue* queue = CurrentQueue();
+  return queue ? queue->WaitDescriptor() : -1;
+}
+
+int GetMessageQueueTimeout() {
+  ThreadQueue* queue = CurrentQueue();
+  if (!queue) return -1;
+  if (queue->display && queue->display->Flush()) return 0;
+  {
+    std::lock_guard lock(queue->mutex);
+    if (!queue->posted.empty() || !queue->incoming.empty() || queue->quitPosted ||
+        !queue->paintPending.empty()) {
+      return 0;
+    }
+  }
+  return MillisecondsToNextTimer(*queue, nullptr);
 }

@@ -379,7 +379,7 @@ TEST(Timer, TicksWhileTheLoopWaitsUntilKilled) {
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitMessageTimeout(20));
 
   // A forged WM_TIMER naming a procedure that is no live timer's is ignored.
-  MSG forged{other, WM_TIMER, 77, reinterpret_cast<LPARAM>(&CountingTimerProc), 0, {}};
+  MSG forged{other, WM_TIMER, 77, reinterpret_cast<LPARAM>(&CountingTimerProc), 0, {}, 0};
   DispatchMessageW(&forged);
   EXPECT_EQ(1, timerProcCalls.load());
   DestroyWindow(other);
