@@ -25,6 +25,8 @@ constexpr const char* kFixturePage =
     "<body><h1>Menu</h1><p>Cod and chips</p><script>var x = '<p>hidden</p>';</script>"
     "<p>Haddock</p></body></html>";
 
+std::filesystem::path PluginPath() { return testsupport::OutDir() / "zellplugin.exe"; }
+
 std::u16string FileUrl(const std::filesystem::path& path) {
   return u"file://" + testsupport::Utf16(path.string());
 }
@@ -95,7 +97,7 @@ class PluginProcessTest : public ::testing::Test {
     module_.WaitPluginExit(Millis(5000));
   }
 
-  ModuleStandIn module_;
+  ModuleStandIn module_{PluginPath()};
 };
 
 TEST_F(PluginProcessTest, StartupEventNamesGroupAndProcessThenAttachIsAnswered) {
@@ -197,16 +199,23 @@ TEST_F(PluginProcessTest, NavigateLoadsLocalPageSendsStatusesAndTitle) {
   testsupport::WriteFile(page, kFixturePage);
   const std::string id = CreateControl();
 
+  const std::vector<INT> loaded{PluginRequestHandler::kStatusStateChange,
+                                PluginRequestHandler::kStatusNavigateComplete,
+                                PluginRequestHandler::kStatusDocumentComplete};
   EXPECT_EQ(Navigate(id, FileUrl(page)), 0);
-  EXPECT_EQ(Statuses(id, 2), (std::vector<INT>{PluginRequestHandler::kStatusNavigateComplete,
-                                               PluginRequestHandler::kStatusDocumentComplete}));
+  EXPECT_EQ(Statuses(id, 3), loaded);
   EXPECT_EQ(Title(id), u"Fish & Chips <menu> \"new\"");
 
   // A plain path works as well; a missing file is a navigate error titled with the URL.
   EXPECT_EQ(Navigate(id, testsupport::Utf16(page.string())), 0);
-  EXPECT_EQ(Statuses(id, 2).size(), 2u);
+  EXPECT_EQ(Statuses(id, 3), loaded);
   const std::u16string missing = FileUrl(testsupport::TempDir() / "missing.html");
   EXPECT_EQ(Navigate(id, missing), 0);
+  EXPECT_EQ(Statuses(id, 2), (std::vector<INT>{PluginRequestHandler::kStatusStateChange,
+                                               PluginRequestHandler::kStatusNavigateError}));
+  EXPECT_EQ(Title(id), missing);
+  // Schemes outside http, https, file and about are refused, with a navigate error.
+  EXPECT_EQ(Navigate(id, u"javascript:alert(1)"), PluginRequestHandler::kResultRefused);
   EXPECT_EQ(Statuses(id, 1), (std::vector<INT>{PluginRequestHandler::kStatusNavigateError}));
   EXPECT_EQ(Title(id), missing);
 }
@@ -353,7 +362,7 @@ TEST_F(PluginProcessTest, EmitOnCreateHookSendsTheNewControlsEventsWithoutShutdo
 TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   {
     SCOPED_TRACE("bad-size");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("bad-size"));
     EXPECT_FALSE(module.Handshake());  // the 27-byte attach answer is refused
@@ -368,7 +377,7 @@ TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   }
   {
     SCOPED_TRACE("late");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("late=400"));
     ASSERT_TRUE(module.Handshake());
@@ -383,7 +392,7 @@ TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   }
   {
     SCOPED_TRACE("exit-on");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("exit-on=7003"));
     ASSERT_TRUE(module.Handshake());
@@ -402,6 +411,7 @@ namespace {
 // plugin without its parent.
 VISTRA_PEER(plugin_parent) {
   PROCESS_INFORMATION plugin{};
+  SetEnvironmentVariableA("VISTRA_PLUGIN_ENGINE", "builtin");
   const std::u16string path =
       testsupport::Utf16((testsupport::OutDir() / "zellplugin.exe").string());
   if (!CreateProcessFromArgvW(path.c_str(), {u"-AppId=1"}, nullptr, &plugin)) return 1;
