@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include "Tracer.h"
+
 namespace {
 
 constexpr const char* kStyle =
@@ -61,6 +63,7 @@ LeavePrompt::~LeavePrompt() {
 }
 
 void LeavePrompt::Ask(const std::string& message, Answer answer) {
+  LOG_INFO("LP -- a -- asking the user: %s", message.c_str());
   m_answer = std::move(answer);
   gtk_label_set_text(GTK_LABEL(m_message), message.c_str());
   gtk_widget_set_no_show_all(m_box, FALSE);
@@ -75,6 +78,7 @@ void LeavePrompt::Withdraw() {
 }
 
 void LeavePrompt::Decide(bool leave) {
+  LOG_INFO("LP -- d -- the user chose to %s", leave ? "leave" : "stay");
   Answer answer = std::move(m_answer);
   Withdraw();
   if (answer) answer(leave);

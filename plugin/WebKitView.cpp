@@ -145,13 +145,22 @@ struct WebKitView::Signals {
   static void WindowDestroyed(GtkWidget*, gpointer self) {
     static_cast<WebKitView*>(self)->OnWindowDestroyed();
   }
-  // An embedded window gets no focus from a window manager: it takes the
-  // keyboard itself when clicked (the contract's rule for embedded windows).
-  static GdkFilterReturn TakeFocusOnPress(GdkXEvent* native, GdkEvent*, gpointer) {
+  // X events of the embedded window, before GDK sees them.
+  static GdkFilterReturn NativeEvent(GdkXEvent* native, GdkEvent*, gpointer self) {
     auto* event = static_cast<XEvent*>(native);
+    // No window manager gives an embedded window the focus: it takes the
+    // keyboard itself when clicked (the contract's rule for embedded windows).
     if (event->type == ButtonPress) {
       XSetInputFocus(event->xbutton.display, event->xbutton.window, RevertToParent,
                      event->xbutton.time);
+    }
+    // X destroyed the window with its host. GTK is not told (it would warn
+    // about a window it still draws to); the control is dropped instead,
+    // and the requests made until then fail inside the loop's error trap.
+    if (event->type == DestroyNotify &&
+        event->xdestroywindow.window == event->xdestroywindow.event) {
+      static_cast<WebKitView*>(self)->OnHostGone();
+      return GDK_FILTER_REMOVE;
     }
     return GDK_FILTER_CONTINUE;
   }
@@ -259,7 +268,7 @@ bool WebKitView::Build(HWND host) {
                                    "user-content-manager", content, "settings", settings, nullptr));
   }
   g_object_unref(settings);
-  g_object_unref(content);
+  m_content = content;
   m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(object));
   m_cancellable = g_cancellable_new();
 
@@ -303,7 +312,7 @@ bool WebKitView::Embed(HWND host, std::uint64_t hostWindow) {
     return false;
   }
   m_foreignHost = foreign;
-  gdk_window_add_filter(gtk_widget_get_window(m_window), Signals::TakeFocusOnPress, this);
+  gdk_window_add_filter(gtk_widget_get_window(m_window), Signals::NativeEvent, this);
   LOG_INFO("WKV -- e -- [%s] in host window 0x%x (X11 0x%llx)", m_id.c_str(), HandleToValue(host),
            static_cast<unsigned long long>(hostWindow));
   return true;
@@ -319,8 +328,7 @@ void WebKitView::ConnectSignals() {
   g_signal_connect(m_view, "context-menu", G_CALLBACK(Signals::ContextMenu), this);
   g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::ProcessTerminated), this);
   const std::string hover = std::string("script-message-received::") + HoverScript::kHandlerName;
-  g_signal_connect(webkit_web_view_get_user_content_manager(m_view), hover.c_str(),
-                   G_CALLBACK(Signals::HoverMessage), this);
+  g_signal_connect(m_content, hover.c_str(), G_CALLBACK(Signals::HoverMessage), this);
   g_signal_connect(m_window, "key-press-event", G_CALLBACK(Signals::KeyPressed), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::WindowDestroyed), this);
 }
@@ -338,7 +346,6 @@ WebKitView::~WebKitView() {
   m_prompt.reset();
   if (m_view) {
     g_signal_handlers_disconnect_by_data(m_view, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(m_view), this);
     m_engine.RemoveView(m_view);
   }
   if (m_window) {
@@ -347,21 +354,39 @@ WebKitView::~WebKitView() {
     GdkDisplay* display = m_engine.Display();
     gdk_x11_display_error_trap_push(display);
     if (m_foreignHost) {
-      gdk_window_remove_filter(gtk_widget_get_window(m_window), Signals::TakeFocusOnPress, this);
+      gdk_window_remove_filter(gtk_widget_get_window(m_window), Signals::NativeEvent, this);
     }
     gtk_widget_destroy(m_window);
     gdk_x11_display_error_trap_pop_ignored(display);
   }
   if (m_view) g_object_unref(m_view);
+  if (m_content) {
+    g_signal_handlers_disconnect_by_data(m_content, this);
+    g_object_unref(m_content);
+  }
   if (m_foreignHost) g_object_unref(m_foreignHost);
   if (m_handle) DestroyWindow(m_handle);
 }
 
+void WebKitView::OnHostGone() {
+  if (m_lost) return;
+  m_lost = true;
+  LOG_ERROR("[!PL-WKV-OHG!] [%s]: the host window was destroyed under the page", m_id.c_str());
+  m_closeDone = nullptr;
+  if (m_dialog) AnswerDialog(false);
+  m_engine.RemoveView(m_view);
+  m_observer.OnViewLost(m_id);
+}
+
 void WebKitView::OnWindowDestroyed() {
   if (m_destroying) return;
-  // Not ours: X destroyed the window with its host, and GTK let it go.
+  // Not ours: GTK let the window go.
+  if (m_dialog) AnswerDialog(false);
+  m_prompt.reset();  // its widgets go with the window
   g_signal_handlers_disconnect_by_data(m_window, this);
   m_window = nullptr;
+  if (m_lost) return;
+  m_lost = true;
   m_engine.RemoveView(m_view);
   m_observer.OnViewLost(m_id);
 }

@@ -31,6 +31,7 @@ class WebKitEngine;
 class LeavePrompt;
 struct _GtkWidget;
 struct _WebKitWebView;
+struct _WebKitUserContentManager;
 struct _GdkWindow;
 struct _GCancellable;
 struct _WebKitScriptDialog;
@@ -72,6 +73,7 @@ class WebKitView : public IBrowserView {
   bool OnScriptDialog(_WebKitScriptDialog* dialog);
   void OnHover(const std::string& cursor, const std::string& title);
   void AnswerDialog(bool leave);
+  void OnHostGone();
   void OnWindowDestroyed();
   void CancelTitleWait();
 
@@ -84,6 +86,7 @@ class WebKitView : public IBrowserView {
   _GtkWidget* m_window = nullptr;
   _GtkWidget* m_overlay = nullptr;
   _WebKitWebView* m_view = nullptr;
+  _WebKitUserContentManager* m_content = nullptr;  // ours: the view drops it when destroyed
   _GdkWindow* m_foreignHost = nullptr;
   _GCancellable* m_cancellable = nullptr;
   std::unique_ptr<LeavePrompt> m_prompt;
@@ -99,6 +102,7 @@ class WebKitView : public IBrowserView {
   UINT m_cursor = 0;
   std::string m_tooltip;
   bool m_destroying = false;
+  bool m_lost = false;  // the window went with its host
   // Outlives the view: callbacks that run late check it.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -102,7 +102,8 @@ int ModuleStandIn::WaitPluginExit(Millis timeout) {
   return code;
 }
 
-bool ModuleStandIn::PumpUntil(const std::function<bool()>& done, Millis timeout) {
+bool ModuleStandIn::PumpUntil(const std::function<bool()>& done, Millis timeout,
+                              std::optional<Millis> poll) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     MSG message{};
@@ -114,7 +115,7 @@ bool ModuleStandIn::PumpUntil(const std::function<bool()>& done, Millis timeout)
     const auto left =
         std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    WaitMessageTimeout(static_cast<DWORD>(left.count()));
+    WaitMessageTimeout(static_cast<DWORD>(poll ? std::min(left, *poll).count() : left.count()));
   }
 }
 

@@ -70,9 +70,11 @@ class ModuleStandIn : public CProcNode {
   bool Send(INMessage& request);
 
   // Serves this thread's window messages until 'done' holds or the time-out.
-  // What 'done' reads may change on another thread only together with a
-  // message posted to this thread.
-  static bool PumpUntil(const std::function<bool()>& done, Millis timeout);
+  // 'done' is asked after messages and every 'poll' (without one, what it
+  // reads may change on another thread only together with a message posted
+  // to this thread).
+  static bool PumpUntil(const std::function<bool()>& done, Millis timeout,
+                        std::optional<Millis> poll = std::nullopt);
 
   void OnReceiveMessage(const void* data, DWORD size) override;
 
