@@ -80,6 +80,13 @@ bool ModuleStandIn::LaunchPlugin(const PluginLaunch& launch) {
     environment.Set("XDG_DATA_HOME", &data);
     environment.Set("XDG_CACHE_HOME", &cache);
   }
+  if (!launch.home.empty()) {
+    const std::string home = launch.home.string();
+    environment.Set("HOME", &home);
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+      environment.Set(name, nullptr);
+    }
+  }
   const std::u16string path = Utf8ToWide(m_pluginPath.string());
   const std::vector<std::u16string> arguments{u"-Rpt=https://report.example.com/x", u"-AppId=7",
                                               u"-AppVer=1.2.3", u"-Unknown=1"};
@@ -98,7 +105,7 @@ int ModuleStandIn::WaitPluginExit(Millis timeout) {
     WaitForSingleObject(m_plugin.hProcess, 5000);
   }
   CloseHandle(m_plugin.hProcess);
-  m_plugin.hProcess = nullptr;
+  m_plugin = PROCESS_INFORMATION{};
   return code;
 }
 

@@ -36,6 +36,8 @@ struct PluginLaunch {
   std::string webkitTuning;        // $VISTRA_PLUGIN_WEBKIT
   // $XDG_DATA_HOME and $XDG_CACHE_HOME of the plugin; empty: inherited.
   std::filesystem::path userFolders;
+  // $HOME of the plugin, with the XDG folder variables unset; empty: inherited.
+  std::filesystem::path home;
 };
 
 class ModuleStandIn : public CProcNode {
@@ -51,7 +53,8 @@ class ModuleStandIn : public CProcNode {
   // The built-in engine without a display, with the given test hook.
   bool LaunchPlugin(const std::string& hook = {});
   DWORD PluginProcessId() const { return m_plugin.dwProcessId; }
-  // Waits for the plugin to end; its exit code, or -1 on time-out (it is then killed).
+  // Waits for the plugin to end; its exit code, or -1 on time-out (it is then
+  // killed). The plugin is forgotten afterwards (PluginProcessId() is 0).
   int WaitPluginExit(Millis timeout);
 
   // The next payload (any) within the time-out, in arrival order.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <tuple>
 
+#include "BrowserEngine.h"
 #include "EngineProcesses.h"
 #include "HostWindow.h"
 #include "ModuleStandIn.h"
@@ -467,6 +468,54 @@ TEST_F(WebKitPluginTest, HoveredElementsReportTheirCursorAndTooltip) {
   EXPECT_EQ(nextCursor(), CursorValue(IDC_ARROW));
 }
 
+TEST_F(WebKitPluginTest, ContextMenuAndWindowCloseReachTheModule) {
+  Launch();
+  const auto page =
+      Page("menu.html", "<title>Menu</title>",
+           "<a href='#' style='position:absolute;left:0;top:0;width:200px;height:60px;"
+           "display:block;background:#fff'>link</a>"
+           "<button style='position:absolute;left:0;top:100px;width:200px;height:60px'"
+           " onclick='window.close()'>close</button>");
+  const std::string id = CreateControl(host_->Handle());
+  ASSERT_FALSE(id.empty());
+  Place(id, 0, 0, 600, 400, true);
+  ASSERT_TRUE(Load(id, page));
+  ASSERT_TRUE(WaitForPixel(300, 300, kPageColour));
+
+  // A right click on the link: page and link bits; the engine's menu shows.
+  Mouse(0, 100, 30);
+  Mouse(MOUSEEVENTF_RIGHTDOWN, 100, 30);
+  Mouse(MOUSEEVENTF_RIGHTUP, 100, 30);
+  auto payload = module_.NextOf(kWebbrowserContextMenu, false, Millis(3000));
+  ASSERT_TRUE(payload);
+  WebbrowserContextMenuEvent menu;
+  ASSERT_TRUE(menu.Parse(payload->data(), static_cast<UINT>(payload->size())));
+  EXPECT_EQ(menu.GetControlId(), id);
+  EXPECT_EQ(menu.GetValue(), UINT{kContextPage | kContextLink});
+  Key(VK_ESCAPE);  // closes the menu
+
+  // window.close() asks the module, which answers (reply flag set).
+  Click(100, 130);
+  std::optional<Bytes> closing;
+  ASSERT_TRUE(ModuleStandIn::PumpUntil(
+      [&] {
+        closing = module_.NextOf(kIeStatusChanged, false, Millis(200));
+        if (closing) {
+          IeStatusChangedEvent event;
+          event.Parse(closing->data(), static_cast<UINT>(closing->size()));
+          return event.GetStatus() == PluginRequestHandler::kStatusClosing;
+        }
+        return false;
+      },
+      Millis(5000), Millis(10)));
+  IeStatusChangedEvent event;
+  ASSERT_TRUE(event.Parse(closing->data(), static_cast<UINT>(closing->size())));
+  EXPECT_EQ(event.GetControlId(), id);
+  EXPECT_TRUE(event.GetReplyFlag());
+  // Until the module closes it, the page stays.
+  EXPECT_EQ(Title(id), u"Menu");
+}
+
 TEST_F(WebKitPluginTest, F5AsksTheModuleToRefreshAndF12OpensTheInspector) {
   Launch();
   const auto page = Page("keys.html", "<title>Keys</title>", "");
@@ -588,6 +637,43 @@ TEST_F(WebKitPluginTest, ClosedWindowsLeaveNoEngineProcessBehind) {
       << EngineProcesses::WebProcessesOf(plugin).size() << " web processes, " << withOne
       << " with one window";
   EXPECT_EQ(Title(first), u"Cycle");
+}
+
+TEST_F(WebKitPluginTest, TheEngineWritesOnlyIntoOurFoldersOfTheUser) {
+  const auto home = testsupport::TempDir() / "home";
+  std::filesystem::create_directories(home);
+  PluginLaunch launch;
+  launch.engine = "webkit";
+  launch.display = true;
+  launch.home = home;
+  ASSERT_TRUE(module_.LaunchPlugin(launch));
+  ASSERT_TRUE(module_.Handshake(Millis(10000)));
+  const auto page = Page("storage.html", "<title>Storage</title>",
+                         "<script>localStorage.setItem('answer', '42');</script>");
+  const std::string id = CreateControl(host_->Handle());
+  ASSERT_FALSE(id.empty());
+  Place(id, 0, 0, 400, 300, true);
+  ASSERT_TRUE(Load(id, page));
+  ShutdownReq shutdown(kNewRequest);
+  MessageRsp answer;
+  ASSERT_TRUE(module_.Call(shutdown, answer, Millis(3000)));
+  ASSERT_EQ(module_.WaitPluginExit(Millis(10000)), 0);
+
+  std::vector<std::string> outside;
+  size_t ours = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = std::filesystem::relative(entry.path(), home).string();
+    if (path.rfind(".local/share/vistra/zellplugin/", 0) == 0 ||
+        path.rfind(".cache/vistra/zellplugin/", 0) == 0) {
+      ++ours;
+    } else {
+      outside.push_back(path);
+    }
+  }
+  EXPECT_TRUE(outside.empty()) << outside.front();
+  EXPECT_GT(ours, 0u);
+  EXPECT_TRUE(std::filesystem::exists(home / ".local/share/vistra/zellplugin/webkit"));
 }
 
 TEST_F(WebKitPluginTest, BuiltinEngineOnADisplayDrawsIntoTheHostAndSnapshotsWhatItShows) {
