@@ -68,8 +68,13 @@ PluginFolders PluginFolders::Prepare() {
   Point("XDG_CACHE_HOME", cache / "xdg-cache");
   Point("MESA_SHADER_CACHE_DIR", cache / "mesa");
   if (Variable("XDG_RUNTIME_DIR").empty()) {
+    // Our own runtime directory follows $XDG_RUNTIME_DIR when it is set: pin
+    // it first, or the node network would move away from the module's.
     const std::string runtime = RuntimeDirectory();
-    if (!runtime.empty()) Point("XDG_RUNTIME_DIR", fs::path(runtime) / "xdg-runtime");
+    if (!runtime.empty()) {
+      SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", runtime.c_str());
+      Point("XDG_RUNTIME_DIR", fs::path(runtime) / "xdg-runtime");
+    }
   }
   LOG_INFO("PF -- p -- data %s cache %s", folders.data.c_str(), folders.cache.c_str());
   return folders;

@@ -10,7 +10,9 @@
 //           xdg-cache/    $XDG_CACHE_HOME of the plugin and its engine processes
 //
 // and, when $XDG_RUNTIME_DIR is unset, <runtime directory>/xdg-runtime (else
-// GLib would fall back to a folder under ~/.cache). Folders are made 0700.
+// GLib would fall back to a folder under ~/.cache); the runtime directory of
+// the node network is then pinned with $VISTRA_RUNTIME_DIR, since it would
+// otherwise follow $XDG_RUNTIME_DIR. Folders are made 0700.
 //
 // Call Prepare on the main thread before GTK starts and before any other
 // thread exists (it changes the environment).

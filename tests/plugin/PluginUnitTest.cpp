@@ -4,6 +4,8 @@
 #include <glib.h>
 
 #include <climits>
+#include <filesystem>
+#include <optional>
 
 #include "BuiltinEngine.h"
 #include "FramePixels.h"
@@ -11,7 +13,9 @@
 #include "MiniEngine.h"
 #include "PageRenderer.h"
 #include "PluginExternal.h"
+#include "PluginFolders.h"
 #include "PluginRequestHandler.h"
+#include "RuntimeDirectory.h"
 #include "TestHook.h"
 #include "TestSupport.h"
 #include "TextFit.h"
@@ -258,6 +262,64 @@ TEST(FramePixelsTest, PremultipliedPixelsBecomeStraightAlphaRowByRow) {
   EXPECT_TRUE(FramePixels::FromPremultiplied(reinterpret_cast<const std::uint8_t*>(source), 4, 1,
                                              12)
                   .pixels.empty());  // a stride too short for the row
+}
+
+// Sets variables for one test and puts the old values back.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      char buffer[4096] = {};
+      const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+      m_saved.emplace_back(name, length > 0 && length < sizeof buffer
+                                     ? std::optional<std::string>(std::string(buffer, length))
+                                     : std::nullopt);
+    }
+  }
+  ~SavedEnvironment() {
+    for (const auto& [name, value] : m_saved) {
+      SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+};
+
+TEST(PluginFoldersTest, EngineFoldersLieUnderHomeAndTheRuntimeDirectoryStaysPut) {
+  SavedEnvironment saved{"HOME",
+                         "XDG_DATA_HOME",
+                         "XDG_CACHE_HOME",
+                         "XDG_RUNTIME_DIR",
+                         "VISTRA_RUNTIME_DIR",
+                         "MESA_SHADER_CACHE_DIR"};
+  const auto home = testsupport::TempDir() / "home";
+  SetEnvironmentVariableA("HOME", home.c_str());
+  // Nothing names a runtime directory: the user's default one (/tmp/vistra-<uid>).
+  for (const char* name :
+       {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "VISTRA_RUNTIME_DIR"}) {
+    SetEnvironmentVariableA(name, nullptr);
+  }
+  const std::string runtime = RuntimeDirectory();
+  ASSERT_FALSE(runtime.empty());
+
+  const PluginFolders folders = PluginFolders::Prepare();
+  ASSERT_TRUE(folders.Usable());
+  EXPECT_EQ(folders.data, (home / ".local/share/vistra/zellplugin").string());
+  EXPECT_EQ(folders.cache, (home / ".cache/vistra/zellplugin").string());
+  EXPECT_TRUE(std::filesystem::is_directory(folders.data + "/webkit"));
+  auto variable = [](const char* name) {
+    char buffer[4096] = {};
+    const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return std::string(buffer, length < sizeof buffer ? length : 0);
+  };
+  EXPECT_EQ(variable("XDG_CACHE_HOME"), folders.cache + "/xdg-cache");
+  EXPECT_EQ(variable("XDG_DATA_HOME"), folders.data + "/xdg-data");
+  EXPECT_EQ(variable("MESA_SHADER_CACHE_DIR"), folders.cache + "/mesa");
+  EXPECT_EQ(variable("XDG_RUNTIME_DIR"), runtime + "/xdg-runtime");
+  // The node network's directory does not follow the new $XDG_RUNTIME_DIR.
+  EXPECT_EQ(RuntimeDirectory(), runtime);
+  EXPECT_EQ(variable("VISTRA_RUNTIME_DIR"), runtime);
 }
 
 }  // namespace
