@@ -31,8 +31,8 @@ class BrowserControl {
   void SetPlacement(const ControlPlacement& placement);
   const ControlPlacement& Placement() const { return m_placement; }
 
-  // Publishes 'image' as this control's snapshot; the mapping name, or empty on failure.
-  std::string PublishSnapshot(const PageImage& image) { return m_snapshot.Publish(image); }
+  // Publishes 'pixels' as this control's snapshot; the mapping name, or empty on failure.
+  std::string PublishSnapshot(const FramePixels& pixels) { return m_snapshot.Publish(pixels); }
 
  private:
   std::string m_id;

@@ -9,9 +9,9 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "FramePixels.h"
 #include "PageRenderer.h"
 #include "Win32.h"
 
@@ -71,7 +71,8 @@ enum ContextMenuValue : UINT {
 // One page in one window. Destroying it closes the page and its window.
 class IBrowserView {
  public:
-  using SnapshotDone = std::function<void(std::optional<PageImage>)>;
+  // The pixels are valid only while the call runs; null on failure.
+  using SnapshotDone = std::function<void(const FramePixels*)>;
   using CloseDone = std::function<void(bool mayClose)>;
 
   virtual ~IBrowserView() = default;
@@ -83,8 +84,7 @@ class IBrowserView {
   virtual void Navigate(const std::u16string& url) = 0;
   // The page's title; the URL when the page has none.
   virtual std::u16string Title() const = 0;
-  // What the view shows, in straight alpha. 'done' runs once (with nothing
-  // on failure), unless the view is destroyed first.
+  // What the view shows. 'done' runs once, unless the view is destroyed first.
   virtual void TakeSnapshot(SnapshotDone done) = 0;
   // Asks the page whether it may close (its beforeunload handler, which may
   // ask the user). 'done' runs once unless AbortCloseCheck or destruction

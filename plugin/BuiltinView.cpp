@@ -104,7 +104,15 @@ PageImage BuiltinView::Render() const {
   return PageRenderer::Render(m_page, m_placement.width, m_placement.height);
 }
 
-void BuiltinView::TakeSnapshot(SnapshotDone done) { done(Render()); }
+void BuiltinView::TakeSnapshot(SnapshotDone done) {
+  const PageImage image = Render();
+  FramePixels pixels;
+  pixels.data = reinterpret_cast<const std::uint8_t*>(image.pixels.data());
+  pixels.width = static_cast<int>(image.width);
+  pixels.height = static_cast<int>(image.height);
+  pixels.stride = static_cast<int>(image.width * 4);
+  done(&pixels);
+}
 
 void BuiltinView::CheckClose(CloseDone done) { done(true); }  // local pages have no script
 

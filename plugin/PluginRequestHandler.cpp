@@ -221,13 +221,13 @@ void PluginRequestHandler::OnGetSnapshot(const INMessage& message) {
   }
   const unsigned serial =
       Defer(Copy(*request), kSnapshotAnswerMs, &PluginRequestHandler::OnSnapshotTimeout);
-  control->View().TakeSnapshot([this, alive = m_alive, serial, id](std::optional<PageImage> image) {
-    if (*alive) FinishSnapshot(serial, id, image ? &*image : nullptr);
+  control->View().TakeSnapshot([this, alive = m_alive, serial, id](const FramePixels* pixels) {
+    if (*alive) FinishSnapshot(serial, id, pixels);
   });
 }
 
 void PluginRequestHandler::FinishSnapshot(unsigned serial, const std::string& id,
-                                          const PageImage* image) {
+                                          const FramePixels* pixels) {
   std::unique_ptr<INMessage> request = TakeDeferred(serial);
   if (!request) {
     LOG_WARN("[!PL-PRH-FS!] snapshot of [%s] came after its answer", id.c_str());
@@ -235,7 +235,7 @@ void PluginRequestHandler::FinishSnapshot(unsigned serial, const std::string& id
   }
   GetControlSnapshootRsp response(*request);
   BrowserControl* control = m_controls.Find(id);
-  const std::string name = control && image ? control->PublishSnapshot(*image) : std::string();
+  const std::string name = control && pixels ? control->PublishSnapshot(*pixels) : std::string();
   if (name.empty()) {
     LOG_WARN("[!PL-PRH-FS!] no snapshot of [%s]", id.c_str());
     response.SetResult(kResultFailed);

@@ -98,7 +98,7 @@ class PluginRequestHandler : public IBrowserViewObserver {
 
   void AnswerNavigations(const std::string& id);
   void OnNavigateTimeout(unsigned serial);
-  void FinishSnapshot(unsigned serial, const std::string& id, const PageImage* image);
+  void FinishSnapshot(unsigned serial, const std::string& id, const FramePixels* pixels);
   void OnSnapshotTimeout(unsigned serial);
 
   // The close check asks every page in turn; IeCloseReqs that arrive while it

@@ -177,28 +177,26 @@ struct WebKitView::Signals {
     if (!surface) {
       LOG_ERROR("[!PL-WKV-SR!] snapshot failed: %s", error ? error->message : "?");
       if (error) g_error_free(error);
-      call->done(std::nullopt);
+      call->done(nullptr);
       return;
     }
     cairo_surface_flush(surface);
-    PageImage image;
     const cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24) {
-      image = FramePixels::FromPremultiplied(
-          cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
-          cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
-      if (format == CAIRO_FORMAT_RGB24) {
-        for (std::uint32_t& pixel : image.pixels) pixel |= 0xFF000000u;
-      }
-    }
-    cairo_surface_destroy(surface);
-    if (image.pixels.empty()) {
-      LOG_ERROR("[!PL-WKV-SR!] snapshot of an unusable surface (format %d)",
-                static_cast<int>(format));
-      call->done(std::nullopt);
+    FramePixels pixels;
+    pixels.data = cairo_image_surface_get_data(surface);
+    pixels.width = cairo_image_surface_get_width(surface);
+    pixels.height = cairo_image_surface_get_height(surface);
+    pixels.stride = cairo_image_surface_get_stride(surface);
+    pixels.premultiplied = true;
+    if (format != CAIRO_FORMAT_ARGB32 || !pixels.Valid()) {
+      LOG_ERROR("[!PL-WKV-SR!] snapshot of an unusable surface (format %d, %dx%d)",
+                static_cast<int>(format), pixels.width, pixels.height);
+      cairo_surface_destroy(surface);
+      call->done(nullptr);
       return;
     }
-    call->done(std::move(image));
+    call->done(&pixels);
+    cairo_surface_destroy(surface);
   }
 };
 
@@ -426,7 +424,7 @@ std::u16string WebKitView::Title() const {
 
 void WebKitView::TakeSnapshot(SnapshotDone done) {
   if (!m_view) {
-    MainLoop::Post([done = std::move(done)] { done(std::nullopt); });
+    MainLoop::Post([done = std::move(done)] { done(nullptr); });
     return;
   }
   webkit_web_view_get_snapshot(m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,

@@ -220,7 +220,7 @@ TEST_F(PluginProcessTest, NavigateLoadsLocalPageSendsStatusesAndTitle) {
   EXPECT_EQ(Title(id), missing);
 }
 
-TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilTheNext) {
+TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilOneOfAnotherSize) {
   Launch();
   const auto page = testsupport::TempDir() / "menu.html";
   testsupport::WriteFile(page, kFixturePage);
@@ -274,16 +274,30 @@ TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilTheNext) {
   UnmapViewOfFile(view);
   CloseHandle(mapping);
 
-  // The next snapshot has a new name; the previous mapping is let go.
-  GetControlSnapshootReq again(kNewRequest);
-  again.SetControlId(id);
-  GetControlSnapshootRsp second;
-  ASSERT_TRUE(module_.Call(again, second, Millis(1000)));
-  EXPECT_NE(second.GetControlId(), name);
+  // The next snapshot of that size is written into the same mapping; one of
+  // another size gets a new name, and the previous mapping is let go.
+  auto snapshotName = [&] {
+    GetControlSnapshootReq again(kNewRequest);
+    again.SetControlId(id);
+    GetControlSnapshootRsp answer;
+    EXPECT_TRUE(module_.Call(again, answer, Millis(1000)));
+    return answer.GetControlId();
+  };
+  EXPECT_EQ(snapshotName(), name);
+  ASSERT_EQ(Place(id, 200, 50), 0);
+  const std::string resized = snapshotName();
+  EXPECT_NE(resized, name);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()), nullptr);
-  HANDLE current = OpenFileMappingA(FILE_MAP_READ, FALSE, second.GetControlId().c_str());
-  EXPECT_NE(current, nullptr);
-  if (current) CloseHandle(current);
+  HANDLE current = OpenFileMappingA(FILE_MAP_READ, FALSE, resized.c_str());
+  ASSERT_NE(current, nullptr);
+  const auto* image =
+      static_cast<const std::uint8_t*>(MapViewOfFile(current, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(image, nullptr);
+  std::memcpy(&header, image, sizeof header);
+  EXPECT_EQ(header.width, 200u);
+  EXPECT_EQ(header.height, 50u);
+  UnmapViewOfFile(image);
+  CloseHandle(current);
 }
 
 TEST_F(PluginProcessTest, IeCloseIsAllowedAndShutdownEndsTheProcessCleanly) {

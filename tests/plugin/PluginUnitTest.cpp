@@ -253,15 +253,20 @@ TEST(FramePixelsTest, PremultipliedPixelsBecomeStraightAlphaRowByRow) {
   // Two rows of two pixels in a stride of three pixels.
   const std::uint32_t source[] = {0xFF102030u, 0x80402010u, 0xDEADBEEFu,
                                   0x00000000u, 0x40404040u, 0xDEADBEEFu};
-  const PageImage image =
-      FramePixels::FromPremultiplied(reinterpret_cast<const std::uint8_t*>(source), 2, 2, 12);
-  ASSERT_EQ(image.width, 2u);
-  ASSERT_EQ(image.height, 2u);
-  EXPECT_EQ(image.pixels,
+  FramePixels pixels{reinterpret_cast<const std::uint8_t*>(source), 2, 2, 12, true};
+  ASSERT_TRUE(pixels.Valid());
+  std::uint32_t target[4] = {};
+  pixels.CopyStraight(reinterpret_cast<std::uint8_t*>(target), 8);
+  EXPECT_EQ(std::vector<std::uint32_t>(target, target + 4),
             (std::vector<std::uint32_t>{0xFF102030u, 0x80804020u, 0x00000000u, 0x40FFFFFFu}));
-  EXPECT_TRUE(FramePixels::FromPremultiplied(reinterpret_cast<const std::uint8_t*>(source), 4, 1,
-                                             12)
-                  .pixels.empty());  // a stride too short for the row
+  // Straight pixels are copied as they are.
+  pixels.premultiplied = false;
+  pixels.CopyStraight(reinterpret_cast<std::uint8_t*>(target), 8);
+  EXPECT_EQ(target[1], 0x80402010u);
+  // A stride too short for the row, or no size, is no image.
+  EXPECT_FALSE((FramePixels{pixels.data, 4, 1, 12, true}.Valid()));
+  EXPECT_FALSE((FramePixels{pixels.data, 0, 1, 12, true}.Valid()));
+  EXPECT_FALSE((FramePixels{nullptr, 1, 1, 12, true}.Valid()));
 }
 
 // Sets variables for one test and puts the old values back.

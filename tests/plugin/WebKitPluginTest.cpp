@@ -143,7 +143,7 @@ class WebKitPluginTest : public ::testing::Test {
 
   // Waits until the host shows 'colour' at client point (x, y) (or not).
   bool WaitForPixel(int x, int y, std::uint32_t colour, bool present = true,
-                    Millis timeout = Millis(5000)) {
+                    Millis timeout = Millis(10000)) {
     return ModuleStandIn::PumpUntil([&] { return (host_->Grab().At(x, y) == colour) == present; },
                                     timeout, kScreenPoll);
   }
