@@ -74,6 +74,8 @@ bool ModuleStandIn::LaunchPlugin(const PluginLaunch& launch) {
   environment.Set(PluginApp::kEngineVariable, OrNull(launch.engine));
   environment.Set(PluginApp::kWebKitVariable, OrNull(launch.webkitTuning));
   if (!launch.display) environment.Set("DISPLAY", nullptr);
+  if (launch.display && !launch.displayName.empty())
+    environment.Set("DISPLAY", &launch.displayName);
   if (!launch.userFolders.empty()) {
     const std::string data = (launch.userFolders / "data").string();
     const std::string cache = (launch.userFolders / "cache").string();

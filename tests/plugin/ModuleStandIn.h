@@ -33,6 +33,7 @@ struct PluginLaunch {
   std::string hook;                // $VISTRA_PLUGIN_TEST_HOOK; empty: none
   std::string engine = "builtin";  // $VISTRA_PLUGIN_ENGINE; empty: chosen by the display
   bool display = false;            // false: $DISPLAY is unset for the plugin
+  std::string displayName;         // with 'display': this $DISPLAY instead of ours
   std::string webkitTuning;        // $VISTRA_PLUGIN_WEBKIT
   // $XDG_DATA_HOME and $XDG_CACHE_HOME of the plugin; empty: inherited.
   std::filesystem::path userFolders;

@@ -316,6 +316,23 @@ TEST_F(PluginProcessTest, IeCloseIsAllowedAndShutdownEndsTheProcessCleanly) {
   EXPECT_EQ(module_.WaitPluginExit(Millis(5000)), 0);
 }
 
+TEST_F(PluginProcessTest, WithoutAnAnsweringDisplayTheBuiltinEngineServes) {
+  PluginLaunch launch;
+  launch.engine.clear();  // chosen by the display, which does not answer
+  launch.display = true;
+  launch.displayName = ":987";
+  launch.userFolders = testsupport::TempDir() / "user";
+  ASSERT_TRUE(module_.LaunchPlugin(launch));
+  ASSERT_TRUE(module_.Handshake());
+  const auto page = testsupport::TempDir() / "script.html";
+  testsupport::WriteFile(page, "<title>Static</title><script>document.title = 'Script';</script>");
+  const std::string id = CreateControl();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Navigate(id, FileUrl(page)), 0);
+  EXPECT_EQ(Statuses(id, 3).back(), PluginRequestHandler::kStatusDocumentComplete);
+  EXPECT_EQ(Title(id), u"Static");  // the built-in engine runs no script
+}
+
 TEST_F(PluginProcessTest, SilentHookAnswersNothing) {
   ASSERT_TRUE(module_.LaunchPlugin("silent"));
   EXPECT_FALSE(module_.Handshake());  // the startup arrives, the attach answer does not
