@@ -212,31 +212,30 @@ std::unique_ptr<WebKitView> WebKitView::Create(WebKitEngine& engine, const std::
   return view;
 }
 
-bool WebKitView::Build(HWND host) {
-  // Where the page goes: the host's X11 window, or offscreen.
-  std::uint64_t hostWindow = 0;
-  if (host) {
-    NATIVEWINDOWINFO info{};
-    if (GetNativeWindowInfo(host, &info)) {
-      const std::string ours = gdk_display_get_name(m_engine.Display());
-      if (DisplayWithoutScreen(info.display) == DisplayWithoutScreen(ours)) {
-        hostWindow = info.window;
-      } else {
-        LOG_WARN("[!PL-WKV-B!] host window 0x%x is on display %s, we are on %s",
-                 HandleToValue(host), info.display, ours.c_str());
-      }
-    } else if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) {
-      LOG_ERROR("[!PL-WKV-B!] host window 0x%x does not exist", HandleToValue(host));
+bool WebKitView::ResolveHost(HWND host, std::uint64_t& hostWindow) const {
+  hostWindow = 0;
+  if (!host) return true;
+  NATIVEWINDOWINFO info{};
+  if (!GetNativeWindowInfo(host, &info)) {
+    if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) {
+      LOG_ERROR("[!PL-WKV-RH!] host window 0x%x does not exist", HandleToValue(host));
       return false;
-    } else {
-      LOG_WARN("[!PL-WKV-B!] host window 0x%x has no X11 window,code = %u", HandleToValue(host),
-               GetLastError());
     }
+    LOG_WARN("[!PL-WKV-RH!] host window 0x%x has no X11 window,code = %u", HandleToValue(host),
+             GetLastError());
+    return true;
   }
+  const std::string ours = gdk_display_get_name(m_engine.Display());
+  if (DisplayWithoutScreen(info.display) != DisplayWithoutScreen(ours)) {
+    LOG_WARN("[!PL-WKV-RH!] host window 0x%x is on display %s, we are on %s", HandleToValue(host),
+             info.display, ours.c_str());
+    return true;
+  }
+  hostWindow = info.window;
+  return true;
+}
 
-  m_handle = CreateWindowExW(0, u"Message", u"VistraPluginBrowser", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                             nullptr, nullptr, nullptr);
-
+void WebKitView::MakeWebView() {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_in_world(
       content, HoverScript::kHandlerName, HoverScript::kWorldName);
@@ -268,11 +267,12 @@ bool WebKitView::Build(HWND host) {
   g_object_unref(settings);
   m_content = content;
   m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(object));
-  m_cancellable = g_cancellable_new();
+}
 
-  m_window = hostWindow ? gtk_window_new(GTK_WINDOW_TOPLEVEL) : gtk_offscreen_window_new();
+void WebKitView::MakeWindow(bool onScreen) {
+  m_window = onScreen ? gtk_window_new(GTK_WINDOW_TOPLEVEL) : gtk_offscreen_window_new();
   gtk_window_set_decorated(GTK_WINDOW(m_window), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(m_window), kDefaultWidth, kDefaultHeight);
+  if (onScreen) gtk_window_set_default_size(GTK_WINDOW(m_window), kDefaultWidth, kDefaultHeight);
   if (!(m_flags & PluginExternal::kCreateFlagNoBorder)) {
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, kBorderStyle, -1, nullptr);
@@ -288,8 +288,21 @@ bool WebKitView::Build(HWND host) {
   gtk_widget_show(GTK_WIDGET(m_view));
   gtk_widget_show(m_overlay);
   gtk_widget_realize(m_window);
+}
+
+bool WebKitView::Build(HWND host) {
+  std::uint64_t hostWindow = 0;
+  if (!ResolveHost(host, hostWindow)) return false;
+  m_handle = CreateWindowExW(0, u"Message", u"VistraPluginBrowser", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                             nullptr, nullptr, nullptr);
+  MakeWebView();
+  m_cancellable = g_cancellable_new();
+  MakeWindow(hostWindow != 0);
   if (hostWindow && !Embed(host, hostWindow)) return false;
-  if (!hostWindow) gtk_widget_show(m_window);  // offscreen: drawn, never on screen
+  if (!hostWindow) {  // offscreen: drawn, never on screen
+    gtk_widget_set_size_request(m_overlay, kDefaultWidth, kDefaultHeight);
+    gtk_widget_show(m_window);
+  }
   gtk_widget_grab_focus(GTK_WIDGET(m_view));
   ConnectSignals();
   m_engine.AddView(m_view);
@@ -392,10 +405,13 @@ void WebKitView::OnWindowDestroyed() {
 void WebKitView::Place(const ControlPlacement& placement) {
   m_placement = placement;
   if (!m_window) return;
-  if (placement.width > 0 && placement.height > 0) {
-    gtk_window_resize(GTK_WINDOW(m_window), placement.width, placement.height);
+  const bool sized = placement.width > 0 && placement.height > 0;
+  if (!Embedded()) {
+    // Offscreen windows take their child's size: only the size matters.
+    if (sized) gtk_widget_set_size_request(m_overlay, placement.width, placement.height);
+    return;
   }
-  if (!Embedded()) return;  // offscreen: only the size matters
+  if (sized) gtk_window_resize(GTK_WINDOW(m_window), placement.width, placement.height);
   if (placement.Visible()) {
     gtk_window_move(GTK_WINDOW(m_window), placement.x, placement.y);
     gtk_widget_show(m_window);

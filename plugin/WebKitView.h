@@ -63,6 +63,11 @@ class WebKitView : public IBrowserView {
  private:
   WebKitView(WebKitEngine& engine, std::string id, UINT flags, IBrowserViewObserver& observer);
   bool Build(HWND host);
+  // The host's X11 window on our display, or 0 (offscreen); false when the
+  // host window does not exist.
+  bool ResolveHost(HWND host, std::uint64_t& hostWindow) const;
+  void MakeWebView();
+  void MakeWindow(bool onScreen);
   bool Embed(HWND host, std::uint64_t hostWindow);
   void ConnectSignals();
   void OnLoadChanged(int event);

@@ -260,6 +260,38 @@ TEST_F(WebKitPluginTest, BorderAndScrollFlagsOfTheRequestAreHonoured) {
   EXPECT_EQ(host_->Grab().At(400 + 150, 10 + 50), 0xFFFF0000u);
 }
 
+TEST_F(WebKitPluginTest, AControlWithoutAHostWindowStillLoadsAndSnapshotsOffscreen) {
+  Launch();
+  const auto page = Page("offscreen.html", "<title>Static</title>",
+                         "<script>document.title = 'Offscreen';</script>");
+  const std::string id = CreateControl(nullptr);
+  ASSERT_FALSE(id.empty());
+  Place(id, 0, 0, 320, 200, true);
+  ASSERT_TRUE(Load(id, page));
+  EXPECT_EQ(Title(id), u"Offscreen");
+  GetControlSnapshootReq request(kNewRequest);
+  request.SetControlId(id);
+  GetControlSnapshootRsp response;
+  ASSERT_TRUE(module_.Call(request, response, Millis(1000)));
+  ASSERT_EQ(response.GetResult(), 0);
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, response.GetControlId().c_str());
+  ASSERT_NE(mapping, nullptr);
+  const auto* view =
+      static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  SharedFrameHeader header;
+  std::memcpy(&header, view, sizeof header);
+  EXPECT_EQ(header.width, 320u);
+  EXPECT_EQ(header.height, 200u);
+  std::uint32_t pixel;
+  std::memcpy(&pixel, view + sizeof header + size_t{100} * header.stride + 160 * 4, 4);
+  EXPECT_EQ(pixel, kPageColour);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  // Nothing of it is on the screen.
+  EXPECT_EQ(host_->Grab().At(160, 100), HostWindow::kColour);
+}
+
 TEST_F(WebKitPluginTest, SnapshotIsThePageAsShownInStraightAlpha) {
   Launch();
   const auto page = Page("snapshot.html", "<title>Snapshot</title>",
