@@ -78,7 +78,8 @@ void BuiltinView::Place(const ControlPlacement& placement) {
   m_placement = placement;
   if (!m_window) return;
   UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
-  flags |= placement.Visible() ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+  // A window that is not inside its host would float on the screen on its own.
+  flags |= placement.Visible() && m_embedded ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
   if (placement.width <= 0 || placement.height <= 0) flags |= SWP_NOSIZE;
   SetWindowPos(m_window, nullptr, placement.x, placement.y, placement.width, placement.height,
                flags);
