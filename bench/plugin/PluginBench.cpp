@@ -123,12 +123,14 @@ class PluginSession {
     figures["second_title_ms"] = MsSince(start);
 
     double snapshots = 0;
+    m_answerMs = 0;
     for (int i = 0; i < kSnapshots; ++i) {
       start = Clock::now();
       if (!ReadSnapshot(first)) return Fail("snapshot");
       snapshots += MsSince(start);
     }
     figures["snapshot_ms"] = snapshots / kSnapshots;
+    figures["snapshot_answer_ms"] = m_answerMs / kSnapshots;
 
     Settle(500);
     const DWORD plugin = m_module.PluginProcessId();
@@ -221,7 +223,9 @@ class PluginSession {
     GetControlSnapshootReq request(kNewRequest);
     request.SetControlId(id);
     GetControlSnapshootRsp response;
+    const auto asked = Clock::now();
     if (!m_module.Call(request, response, Millis(1000)) || response.GetResult() != 0) return false;
+    m_answerMs += MsSince(asked);
     HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, response.GetControlId().c_str());
     if (!mapping) return false;
     const auto* view =
@@ -250,6 +254,7 @@ class PluginSession {
   ModuleStandIn m_module;
   std::vector<std::unique_ptr<HostWindow>> m_hosts;
   std::vector<std::uint8_t> m_pixels;
+  double m_answerMs = 0;  // snapshot requests to their answers, summed
   std::string m_failure;
 };
 
@@ -373,6 +378,9 @@ void PrintConfig(const Config& config) {
                     ? (std::string("<=") + std::to_string(row.target).substr(0, 4)).c_str()
                     : "");
   }
+  std::printf("  of the snapshot: %.1f ms to the answer, %.1f ms to read the image\n",
+              plugin.at("snapshot_answer_ms"),
+              plugin.at("snapshot_ms") - plugin.at("snapshot_answer_ms"));
   std::printf("  plugin PSS after the cycles / with one window: %.2f (target <= 1.10)\n",
               plugin.at("pss_after_cycles_kib") / plugin.at("pss1_kib"));
 }
