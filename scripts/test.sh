@@ -7,4 +7,7 @@ export BUILD_DIR=${BUILD_DIR:-$root/build-test}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 BUILD_TYPE=Debug "$root/scripts/build.sh" -DVISTRA_SANITIZE=ON -DVISTRA_TESTS=ON
-ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300
+# Window tests need a display: one Xvfb for the whole run (headless suites
+# unset DISPLAY themselves).
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300

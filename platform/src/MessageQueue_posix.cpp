@@ -114,16 +114,23 @@ bool FindMessage(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT
                  bool remove, bool runIncoming) {
   if (runIncoming) queue.RunIncoming();
   bool found = false;
+  for (;;) {
+    {
+      std::lock_guard lock(queue.mutex);
+      for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+        if (filter && it->hwnd != filter) continue;
+        if (!InRange(it->message, filterMin, filterMax)) continue;
+        *out = *it;
+        if (remove) queue.posted.erase(it);
+        found = true;
+        break;
+      }
+    }
+    // Input becomes messages one event at a time, as it is asked for.
+    if (found || !RouteRawInput(queue)) break;
+  }
   {
     std::lock_guard lock(queue.mutex);
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-      if (filter && it->hwnd != filter) continue;
-      if (!InRange(it->message, filterMin, filterMax)) continue;
-      *out = *it;
-      if (remove) queue.posted.erase(it);
-      found = true;
-      break;
-    }
     if (!found && queue.quitPosted) {
       *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}, 0};
       if (remove) queue.quitPosted = false;
@@ -389,8 +396,8 @@ bool ThreadQueue::DrainIncomingOnce() {
   bool failed = true;
   auto record = FindWindow(sent->window);
   if (record && record->queue.get() == this) {
-    result = sent->task ? sent->task()
-                        : CallWindow(record, sent->message, sent->wParam, sent->lParam);
+    result =
+        sent->task ? sent->task() : CallWindow(record, sent->message, sent->wParam, sent->lParam);
     failed = false;
   }
   {
@@ -604,8 +611,9 @@ namespace platform_internal {
 
 bool PostInputMessage(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wParam,
                       LPARAM lParam, POINT screen, DWORD time, bool fromDisplay) {
-  const MSG posted{ValueToHandle(record->handle), message, wParam, lParam,
-                   time ? time : GetTickCount(), screen, fromDisplay ? MSGF_INPUT : 0u};
+  const MSG posted{
+      ValueToHandle(record->handle), message, wParam, lParam, time ? time : GetTickCount(), screen,
+      fromDisplay ? MSGF_INPUT : 0u};
   const bool move = message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE;
   return Post(record->queue, posted, move);
 }
@@ -624,7 +632,7 @@ int GetMessageQueueTimeout() {
   {
     std::lock_guard lock(queue->mutex);
     if (!queue->posted.empty() || !queue->incoming.empty() || queue->quitPosted ||
-        !queue->paintPending.empty()) {
+        !queue->paintPending.empty() || !queue->rawInput.empty()) {
       return 0;
     }
   }

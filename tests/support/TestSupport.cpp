@@ -18,6 +18,15 @@ std::filesystem::path& TempDirStorage() {
 
 std::filesystem::path TempDir() { return TempDirStorage(); }
 
+std::filesystem::path ImagePath(const std::string& fileName) {
+  char buffer[4096] = {};
+  const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_IMAGES", buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return TempDir() / fileName;
+  std::error_code ignored;
+  std::filesystem::create_directories(buffer, ignored);
+  return std::filesystem::path(buffer) / fileName;
+}
+
 std::filesystem::path OutDir() {
   char buffer[4096] = {};
   DWORD length = GetEnvironmentVariableA("VISTRA_OUT_DIR", buffer, sizeof buffer);

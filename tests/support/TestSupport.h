@@ -19,6 +19,9 @@ using PeerMain = std::function<int(const std::vector<std::string>& args)>;
 
 // The fresh per-process folder for temporary files.
 std::filesystem::path TempDir();
+// Where a test saves a picture for people to look at: $VISTRA_TEST_IMAGES
+// when set (kept after the run), else the temp folder.
+std::filesystem::path ImagePath(const std::string& fileName);
 // The product folder the build laid out ($VISTRA_OUT_DIR), empty when unset.
 std::filesystem::path OutDir();
 
