@@ -154,10 +154,10 @@ class X11Connection final : public DisplayConnection {
       for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
       if (blankCursor_) XFreeCursor(display_, blankCursor_);
       if (inputMethod_) XCloseIM(inputMethod_);
-      XFreeGC(display_, gc_);
-      XCloseDisplay(display_);
     }
-    // A lost connection is left as it is: Xlib may not be called on it again.
+    // After a lost connection Xlib sends nothing more; these only free memory.
+    XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
     UnregisterOurDisplay(display_);
   }
 
