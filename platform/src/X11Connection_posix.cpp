@@ -143,6 +143,11 @@ class X11Connection final : public DisplayConnection {
     clipboardWindow_ =
         XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
     XSelectInput(display_, clipboardWindow_, PropertyChangeMask);
+    // The root's size changes when the screen's mode does.
+    XSelectInput(display_, root_, StructureNotifyMask);
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(display_, root_, &rootAttributes);
+    screenSize_ = SIZE{rootAttributes.width, rootAttributes.height};
     XFlush(display_);
   }
 
@@ -837,6 +842,10 @@ class X11Connection final : public DisplayConnection {
   }
 
   void OnConfigure(const XConfigureEvent& configure) {
+    if (configure.window == root_) {
+      OnScreenConfigure(configure);
+      return;
+    }
     auto record = RecordOf(configure.window);
     if (!record) return;
     NativeState* state = StateOf(*record);
@@ -864,6 +873,19 @@ class X11Connection final : public DisplayConnection {
     }
     if (!pending.empty() || !managed) return;
     ApplyNativeGeometry(record, reported);
+  }
+
+  void OnScreenConfigure(const XConfigureEvent& configure) {
+    if (configure.width == screenSize_.cx && configure.height == screenSize_.cy) return;
+    screenSize_ = SIZE{configure.width, configure.height};
+    std::vector<DWORD> handles;
+    for (const auto& [window, state] : natives_) handles.push_back(state.handle);
+    for (DWORD handle : handles) {
+      if (auto record = FindWindow(handle)) {
+        SendToWindow(record, WM_DISPLAYCHANGE, static_cast<WPARAM>(depth_),
+                     MakePointParam(configure.width, configure.height));
+      }
+    }
   }
 
   void OnMap(Window window, bool mapped) {
@@ -1000,6 +1022,7 @@ class X11Connection final : public DisplayConnection {
   bool hasWindowManager_ = false;
   XIM inputMethod_ = nullptr;
   Time lastEventTime_ = CurrentTime;
+  SIZE screenSize_{};
   std::unordered_map<Window, NativeState> natives_;
   std::unordered_map<UINT, Cursor> cursors_;
   Cursor blankCursor_ = None;
