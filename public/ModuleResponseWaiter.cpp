@@ -14,6 +14,21 @@ void ModuleResponseWaiter::SetWindow(HWND window, UINT carrierMessage) {
 
 int ModuleResponseWaiter::Depth() { return waitDepth; }
 
+int ModuleResponseWaiter::GiveUp(const std::vector<RequestKey>& requests) {
+  int ended = 0;
+  for (RunningWait* wait : m_running) {
+    if (wait->givenUp) continue;
+    for (const RequestKey& request : requests) {
+      if (wait->request == request) {
+        wait->givenUp = true;
+        ++ended;
+        break;
+      }
+    }
+  }
+  return ended;
+}
+
 bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* response,
                                         UINT timeout) {
   // Without its window a wait would pump the whole thread and leak a thread timer.
@@ -24,6 +39,8 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
   const DWORD start = GetTickCount();
   // The timer keeps the loop awake so the time limit is checked.
   SetTimer(m_window, kWakeTimerId, 1, nullptr);
+  RunningWait wait{{request->GetCommand(), request->GetSequence()}};
+  m_running.push_back(&wait);
 
   bool received = false;
   bool quit = false;
@@ -47,8 +64,14 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    if (wait.givenUp) {
+      TLOGW(kTraceDebug, u"WaitResponse %d %d given up\n", static_cast<int>(request->GetCommand()),
+            static_cast<int>(request->GetSequence()));
+      break;
+    }
     if (GetTickCount() - start >= timeout) break;
   }
+  m_running.pop_back();
 
   // Responses for other (outer) waits go back in arrival order.
   std::vector<INMessage*> deferred;

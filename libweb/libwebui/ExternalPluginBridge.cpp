@@ -66,7 +66,7 @@ bool ExternalPluginBridge::SendMessageW(INMessage* message) {
       }
     } else if (onUiThread) {
       // The plugin died: forget it so that the launch below starts a new one.
-      ForgetPlugin();
+      PluginGone();
     }
   }
   if (CWebModule* node = CWebModule::PeekInstance()) {
@@ -98,9 +98,28 @@ bool ExternalPluginBridge::SendOnUiThread(HWND window, INMessage* message) {
 
 void ExternalPluginBridge::ForgetPlugin() {
   ResetEvent(m_PluginModuleAliveEvent);
+  m_sentToPlugin.clear();
   m_pluginProcessId = 0;
   m_pluginNodeId = 0;
   StopServiceCheckTimer();
+}
+
+void ExternalPluginBridge::PluginGone() {
+  // Nothing will answer what the plugin was asked: its waits end now instead
+  // of at their limits.
+  CWebModule* node = CWebModule::PeekInstance();
+  const std::vector<ModuleResponseWaiter::RequestKey> asked(m_sentToPlugin.begin(),
+                                                            m_sentToPlugin.end());
+  const int ended = node ? node->Waiter().GiveUp(asked) : 0;
+  TLOGW(kTraceWarning, u"EPB plugin gone: process %u, node %u; %d waits for its answers end now",
+        static_cast<unsigned>(m_pluginProcessId), static_cast<unsigned>(m_pluginNodeId), ended);
+  ForgetPlugin();
+}
+
+void ExternalPluginBridge::RememberRequest(const INMessage& message) {
+  if (message.IsResponse()) return;
+  if (m_sentToPlugin.size() >= kRememberedRequests) m_sentToPlugin.pop_front();
+  m_sentToPlugin.push_back({message.GetCommand(), message.GetSequence()});
 }
 
 bool ExternalPluginBridge::WaitForPluginOnUiThread() {
@@ -143,6 +162,7 @@ bool ExternalPluginBridge::OnSendMessage(INMessage* message) {
     VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
     return false;
   }
+  RememberRequest(*message);
   return node->SendMessageTo(message, m_pluginNodeId, 0, nullptr);
 }
 
@@ -224,7 +244,7 @@ void ExternalPluginBridge::AbandonPlugin() {
   const std::u16string path =
       Utf8ToWide(PlatformFileName(WideToUtf8(ModuleDirectoryW() + m_pluginName)));
   CProcessUtil::KillProcessIfRunning(m_pluginProcessId, path.c_str());
-  ForgetPlugin();
+  PluginGone();
 }
 
 void ExternalPluginBridge::OnPluginShutdown(INMessage* event) {
@@ -314,7 +334,7 @@ void ExternalPluginBridge::CheckService() {
   CWebModule* node = CWebModule::PeekInstance();
   DWORD processId = 0;
   if (node && node->GetNodeProcessInfo(m_pluginNodeId, &processId) && processId != 0) return;
-  ForgetPlugin();
+  PluginGone();
   NotifyPluginShutdown();
 }
 

@@ -8,8 +8,10 @@
 // event is the only cross-thread signal.
 #pragma once
 
+#include <deque>
 #include <string>
 
+#include "ModuleResponseWaiter.h"
 #include "Win32.h"
 
 class INMessage;
@@ -55,6 +57,10 @@ class ExternalPluginBridge {
   static bool SendOnUiThread(HWND window, INMessage* message);
   // Back to "no plugin": ids cleared, alive event reset, service check off.
   void ForgetPlugin();
+  // The plugin died (or was ended): every wait for an answer from it ends at
+  // once, then it is forgotten.
+  void PluginGone();
+  void RememberRequest(const INMessage& message);
   void AbandonPlugin();
   static void ServiceTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 
@@ -67,4 +73,8 @@ class ExternalPluginBridge {
   HWND m_messageWindow = nullptr;
   DWORD m_uiThreadId = 0;
   int m_waitDepth = 0;
+  // Requests sent to the current plugin, newest last; a wait for any of
+  // them is given up when the plugin goes. Bounded: waits are few and short.
+  std::deque<ModuleResponseWaiter::RequestKey> m_sentToPlugin;
+  static constexpr size_t kRememberedRequests = 1024;
 };

@@ -287,6 +287,45 @@ TEST_F(PluginBridgeTest, ALostPluginIsNoticedAndTheNextSendLaunchesANewOne) {
   EXPECT_NE(Bridge()->GetPluginProcessId(), first);
 }
 
+// A plugin killed while a request waits for its answer: once the service
+// check finds it gone, the wait ends at once (not at its 10 s limit), the
+// important log says so, and the next request launches a new plugin.
+TEST_F(PluginBridgeTest, AWaitForAKilledPluginEndsOnceTheBridgeFindsItGone) {
+  Tracer::Initialize(kTraceWarning, false);
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "late=1000");
+  IeCloseReq ask(kNewRequest);
+  IeCloseRsp answer;
+  ASSERT_TRUE(Ask(ask, answer, 10000));
+  const DWORD first = Bridge()->GetPluginProcessId();
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
+
+  IeCloseReq inFlight(kNewRequest);
+  ASSERT_TRUE(communicator_->SendMessageW(&inFlight));
+  std::atomic<DWORD> killedAt{0};
+  std::thread killer([&] {
+    Sleep(200);  // the plugin holds the answer back for a second
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+    killedAt = GetTickCount();
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+  });
+  const bool answered = communicator_->WaitResponse(&inFlight, &answer, 10000);
+  const DWORD endedAt = GetTickCount();
+  killer.join();
+  EXPECT_FALSE(answered);
+  // The service check runs every second; the wait ends when it finds the death.
+  EXPECT_LT(endedAt - killedAt.load(), 2500u);
+  const std::string log = testsupport::ReadFile(Tracer::ImportantLogPath());
+  EXPECT_NE(log.find("EPB plugin gone: process " + std::to_string(first) + ","), std::string::npos)
+      << log;
+  EXPECT_EQ(Bridge()->GetPluginProcessId(), 0u);
+
+  IeCloseReq again(kNewRequest);
+  ASSERT_TRUE(Ask(again, answer, 10000));
+  EXPECT_NE(Bridge()->GetPluginProcessId(), first);
+  Tracer::Initialize(0, false);
+}
+
 TEST_F(PluginBridgeTest, StopAsksThePluginToEnd) {
   IeCloseReq ask(kNewRequest);
   IeCloseRsp answer;
