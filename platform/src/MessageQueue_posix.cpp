@@ -333,14 +333,22 @@ bool ThreadQueue::DrainIncomingOnce() {
 }
 
 void ThreadQueue::RunIncoming() {
-  while (DrainIncomingOnce()) {
-  }
+  RunQueuedSends();
   if (watches_.empty()) return;
   epoll_event events[16];
   const int count = ::epoll_wait(waitFd_, events, 16, 0);
   bool ignored = false;
   if (count > 0) ServeEvents(events, count, -1, ignored);
-  while (DrainIncomingOnce()) {
+  RunQueuedSends();
+}
+
+void ThreadQueue::RunQueuedSends() {
+  size_t queued = 0;
+  {
+    std::lock_guard lock(mutex);
+    queued = incoming.size();
+  }
+  while (queued-- > 0 && DrainIncomingOnce()) {
   }
 }
 
@@ -399,8 +407,7 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
     queue->Wait(MillisecondsToNextTimer(*queue, window));
     // The wait served what was ready; only in-process sends remain to run.
     runIncoming = false;
-    while (queue->DrainIncoming()) {
-    }
+    queue->RunQueuedSends();
   }
 }
 

@@ -262,8 +262,7 @@ bool WaitReady(int fd, short events, ThreadQueue* queue, Clock::time_point deadl
     const int left = RemainingMilliseconds(deadline, infinite);
     if (queue && events == POLLIN) {
       if (queue->Wait(left, fd, true)) return true;
-      while (queue->DrainIncoming()) {
-      }
+      queue->RunQueuedSends();
     } else {
       pollfd ready{fd, events, 0};
       const int count = ::poll(&ready, 1, left);
