@@ -60,6 +60,9 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
         break;
       }
       m_deferred.push_back(carried);
+      // A stream of other answers comes before any timer: the limit must
+      // hold here too.
+      if (GetTickCount() - start >= timeout) break;
       continue;
     }
     TranslateMessage(&msg);

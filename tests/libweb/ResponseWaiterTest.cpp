@@ -1,6 +1,9 @@
 // Waiting for a response on the UI thread while the message window works.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ModuleResponseWaiter.h"
@@ -96,6 +99,28 @@ TEST_F(WaiterFixture, WithoutAResponseTheWaitFailsAfterItsLimit) {
   MessageRsp response;
   EXPECT_FALSE(waiter.WaitResponse(&request, &response, 150));
   EXPECT_GE(GetTickCount() - start, 150u);
+}
+
+// Answers to other requests that keep coming never stretch a wait past its
+// limit, though they come before any timer.
+TEST_F(WaiterFixture, AStreamOfOtherAnswersDoesNotStretchTheWait) {
+  MessageReq request(7009);
+  MessageReq other(7010);
+  std::atomic<bool> stop{false};
+  std::thread stream([&] {
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < 300000 && !stop && GetTickCount() - start < 2000; ++i) {
+      PostMessageW(window, kCarrier, reinterpret_cast<WPARAM>(new MessageRsp(other)), 0);
+    }
+  });
+  const DWORD start = GetTickCount();
+  MessageRsp response;
+  EXPECT_FALSE(waiter.WaitResponse(&request, &response, 150));
+  const DWORD waited = GetTickCount() - start;
+  stop = true;
+  stream.join();
+  EXPECT_GE(waited, 150u);
+  EXPECT_LT(waited, 1000u);
 }
 
 TEST_F(WaiterFixture, AResponseOfTheWrongSizeIsRejected) {
