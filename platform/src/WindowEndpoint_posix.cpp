@@ -174,7 +174,10 @@ bool IdleConnectionAlive(int fd) {
   return ::poll(&probe, 1, 0) == 0;
 }
 
-int TakeIdleConnection(DWORD handle) {
+// A kept connection to 'handle', or -1. 'checkAlive' skips connections the
+// receiver closed; a send does without the check, as it sees a closed
+// connection itself and connects again.
+int TakeIdleConnection(DWORD handle, bool checkAlive = true) {
   auto& pool = Pool();
   for (;;) {
     int fd = -1;
@@ -185,7 +188,7 @@ int TakeIdleConnection(DWORD handle) {
       fd = found->second.back();
       found->second.pop_back();
     }
-    if (IdleConnectionAlive(fd)) return fd;
+    if (!checkAlive || IdleConnectionAlive(fd)) return fd;
     ::close(fd);
   }
 }
@@ -289,7 +292,9 @@ Exchange RunExchange(int fd, const CopyDataPacketHeader& header, const void* dat
     if (errno != EAGAIN) return Exchange::Failed;
     if (!WaitReady(fd, POLLOUT, nullptr, deadline, infinite)) return Exchange::TimedOut;
   }
+  // The receiver has yet to run: wait before reading, not after a vain read.
   for (;;) {
+    if (!WaitReady(fd, POLLIN, queue, deadline, infinite)) return Exchange::TimedOut;
     CopyDataReply reply = 0;
     const ssize_t got = ::recv(fd, &reply, sizeof reply, MSG_DONTWAIT);
     if (got == sizeof reply) {
@@ -298,7 +303,6 @@ Exchange RunExchange(int fd, const CopyDataPacketHeader& header, const void* dat
     }
     if (got == 0 || (got < 0 && errno == ECONNRESET)) return Exchange::Closed;
     if (got > 0 || (errno != EAGAIN && errno != EINTR)) return Exchange::Failed;
-    if (!WaitReady(fd, POLLIN, queue, deadline, infinite)) return Exchange::TimedOut;
   }
 }
 
@@ -499,7 +503,7 @@ LRESULT SendCopyDataToProcess(DWORD handle, WPARAM wParam, const COPYDATASTRUCT*
   ThreadQueue* queue = (flags & SMTO_BLOCK) ? nullptr : ExistingQueue();
 
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = TakeIdleConnection(handle);
+    int fd = TakeIdleConnection(handle, false);
     const bool kept = fd >= 0;
     if (!kept) {
       ConnectError error;
