@@ -37,8 +37,6 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
   TLOGW(kTraceDebug, u"WaitResponse %d %d count %d\n", static_cast<int>(request->GetCommand()),
         static_cast<int>(request->GetSequence()), waitDepth);
   const DWORD start = GetTickCount();
-  // The timer keeps the loop awake so the time limit is checked.
-  SetTimer(m_window, kWakeTimerId, 1, nullptr);
   RunningWait wait{{request->GetCommand(), request->GetSequence()}};
   m_running.push_back(&wait);
 
@@ -46,6 +44,11 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
   bool quit = false;
   MSG msg{};
   for (;;) {
+    // The timer keeps the loop awake so the time limit is checked: due when
+    // this wait's time is up, not every millisecond (a nested wait may have
+    // moved it, so it is set again each time round).
+    const DWORD elapsed = GetTickCount() - start;
+    SetTimer(m_window, kWakeTimerId, elapsed < timeout ? timeout - elapsed : 1, nullptr);
     const BOOL got = GetMessageW(&msg, m_window, 0, 0);
     if (got == 0 || got == -1) {
       quit = got == 0;

@@ -44,6 +44,7 @@ bool ExternalPluginBridge::Initial(HWND messageWindow, const std::u16string& plu
 void ExternalPluginBridge::Destroy() {
   if (!m_pInstance) return;
   m_pInstance->StopServiceCheckTimer();
+  m_pInstance->ClosePluginProcess();
   if (m_pInstance->m_PluginModuleAliveEvent) CloseHandle(m_pInstance->m_PluginModuleAliveEvent);
   delete m_pInstance;
   m_pInstance = nullptr;
@@ -53,6 +54,19 @@ bool ExternalPluginBridge::IsAttached() const {
   return WaitForSingleObject(m_PluginModuleAliveEvent, 0) == WAIT_OBJECT_0;
 }
 
+bool ExternalPluginBridge::PluginRunning() const {
+  // Read once: another thread may close it; a closed handle just fails.
+  const HANDLE process = m_pluginProcess;
+  if (process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) return true;
+  // Gone, or known by id only: the liveness test decides (and logs a death).
+  return CProcessUtil::IsProcessAlive3(m_pluginProcessId);
+}
+
+void ExternalPluginBridge::ClosePluginProcess() {
+  if (m_pluginProcess) CloseHandle(m_pluginProcess);
+  m_pluginProcess = nullptr;
+}
+
 bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   TRACE_SCOPE();
   const bool onUiThread = GetCurrentThreadId() == m_uiThreadId;
@@ -60,7 +74,7 @@ bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   // Stop may destroy the bridge meanwhile.
   const HWND window = m_messageWindow;
   if (m_pluginProcessId != 0) {
-    if (CProcessUtil::IsProcessAlive3(m_pluginProcessId)) {
+    if (PluginRunning()) {
       if (IsAttached()) {
         return onUiThread ? OnSendMessage(message) : SendOnUiThread(window, message);
       }
@@ -98,6 +112,7 @@ bool ExternalPluginBridge::SendOnUiThread(HWND window, INMessage* message) {
 
 void ExternalPluginBridge::ForgetPlugin() {
   ResetEvent(m_PluginModuleAliveEvent);
+  ClosePluginProcess();
   m_sentToPlugin.clear();
   m_pluginProcessId = 0;
   m_pluginNodeId = 0;
@@ -189,8 +204,9 @@ bool ExternalPluginBridge::OnLoadPlugin() {
     LOG_ERROR("EPB LP -- Create process failed. [%d]", static_cast<int>(GetLastError()));
     return false;
   }
-  if (information.hProcess) CloseHandle(information.hProcess);
   if (information.hThread) CloseHandle(information.hThread);
+  ClosePluginProcess();
+  m_pluginProcess = information.hProcess;
   m_pluginProcessId = information.dwProcessId;
   LOG_INFO("EPB LP process:%u", static_cast<unsigned>(m_pluginProcessId));
   return true;
@@ -206,7 +222,9 @@ void ExternalPluginBridge::OnPluginStartup(INMessage* message) {
   const std::string eventGroup = event->GetGroupName();
   LOG_INFO("GroupId[%s] ProcessId[%d]", eventGroup.c_str(),
            static_cast<int>(event->GetProcessId()));
-  if (m_pluginNodeId != 0 && event->GetSourceNodeId() == m_pluginNodeId) {
+  if (m_pluginNodeId != 0 && event->GetSourceNodeId() == m_pluginNodeId &&
+      m_pluginProcessId != event->GetProcessId()) {
+    ClosePluginProcess();  // a restarted plugin node: known by id from now on
     m_pluginProcessId = event->GetProcessId();
   }
   if (m_pluginProcessId == 0 || m_pluginProcessId != event->GetProcessId()) return;

@@ -53,6 +53,9 @@ class ExternalPluginBridge {
  private:
   ExternalPluginBridge(HWND messageWindow, const std::u16string& pluginName);
   bool IsAttached() const;
+  // Whether the known plugin process still runs.
+  bool PluginRunning() const;
+  void ClosePluginProcess();
   bool WaitForPluginOnUiThread();
   static bool SendOnUiThread(HWND window, INMessage* message);
   // Back to "no plugin": ids cleared, alive event reset, service check off.
@@ -68,6 +71,9 @@ class ExternalPluginBridge {
 
   std::u16string m_pluginName;
   DWORD m_pluginProcessId = 0;
+  // The launch's handle of that process while the id is the one launched:
+  // asking it costs no system call, and it never follows a reused id.
+  HANDLE m_pluginProcess = nullptr;
   UINT m_pluginNodeId = 0;
   HANDLE m_PluginModuleAliveEvent = nullptr;
   HWND m_messageWindow = nullptr;
