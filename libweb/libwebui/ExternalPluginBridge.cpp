@@ -63,8 +63,7 @@ bool ExternalPluginBridge::PluginRunning() const {
 }
 
 void ExternalPluginBridge::ClosePluginProcess() {
-  if (m_pluginProcess) CloseHandle(m_pluginProcess);
-  m_pluginProcess = nullptr;
+  if (HANDLE process = m_pluginProcess.exchange(nullptr)) CloseHandle(process);
 }
 
 bool ExternalPluginBridge::SendMessageW(INMessage* message) {

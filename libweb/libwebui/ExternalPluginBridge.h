@@ -8,6 +8,7 @@
 // event is the only cross-thread signal.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <string>
 
@@ -73,7 +74,7 @@ class ExternalPluginBridge {
   DWORD m_pluginProcessId = 0;
   // The launch's handle of that process while the id is the one launched:
   // asking it costs no system call, and it never follows a reused id.
-  HANDLE m_pluginProcess = nullptr;
+  std::atomic<HANDLE> m_pluginProcess{nullptr};  // written on the UI thread only
   UINT m_pluginNodeId = 0;
   HANDLE m_PluginModuleAliveEvent = nullptr;
   HWND m_messageWindow = nullptr;

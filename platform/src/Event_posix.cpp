@@ -100,7 +100,10 @@ class EventObject : public KernelObject {
         if (Take(current, kResetWithSleepers)) return WAIT_OBJECT_0;
         continue;
       }
-      if (current == kReset && !Word().compare_exchange_strong(current, kResetWithSleepers)) {
+      // Anything else (a value a faulty peer left) counts as reset, or the
+      // futex below would never sleep.
+      if (current != kResetWithSleepers &&
+          !Word().compare_exchange_strong(current, kResetWithSleepers)) {
         continue;
       }
       // A futex that keeps failing for another reason must not spin past the time.
