@@ -40,6 +40,10 @@ constexpr size_t kKeepsBetweenPrunes = 256;
 constexpr size_t kMaxConnectionsPerThread = 512;
 constexpr int kListenBacklog = 128;
 constexpr int kClaimAttempts = 64;
+// Every connection's receive limit: a read that sleeps for an answer wakes at
+// least this often, so it is used only while more than a slice is left.
+constexpr int kReceiveSliceMs = 50;
+constexpr int kReceiveSliceMarginMs = 10;  // the kernel rounds the limit up
 
 std::string HexHandle(DWORD handle) {
   char text[9];
@@ -239,6 +243,11 @@ int ConnectTo(DWORD handle, Clock::time_point deadline, bool infinite, ConnectEr
   if (directory.empty() || !FillAddress(directory + "/" + HexHandle(handle), address)) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  const timeval slice{0, kReceiveSliceMs * 1000};
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) {
+    ::close(fd);
+    return -1;
+  }
   // A full backlog makes connect wait; SO_SNDTIMEO bounds that wait.
   if (!infinite) {
     const int left = RemainingMilliseconds(deadline, false);
@@ -293,10 +302,16 @@ Exchange RunExchange(int fd, const CopyDataPacketHeader& header, const void* dat
     if (!WaitReady(fd, POLLOUT, nullptr, deadline, infinite)) return Exchange::TimedOut;
   }
   // The receiver has yet to run: wait before reading, not after a vain read.
+  // With nothing to serve meanwhile the read itself sleeps, one slice at a
+  // time; near the deadline (or with a queue to serve) a poll waits instead.
   for (;;) {
-    if (!WaitReady(fd, POLLIN, queue, deadline, infinite)) return Exchange::TimedOut;
+    const bool sleepInRead = !queue && (infinite || RemainingMilliseconds(deadline, false) >=
+                                                        kReceiveSliceMs + kReceiveSliceMarginMs);
+    if (!sleepInRead && !WaitReady(fd, POLLIN, queue, deadline, infinite)) {
+      return Exchange::TimedOut;
+    }
     CopyDataReply reply = 0;
-    const ssize_t got = ::recv(fd, &reply, sizeof reply, MSG_DONTWAIT);
+    const ssize_t got = ::recv(fd, &reply, sizeof reply, sleepInRead ? 0 : MSG_DONTWAIT);
     if (got == sizeof reply) {
       answer = static_cast<LRESULT>(reply);
       return Exchange::Answered;
