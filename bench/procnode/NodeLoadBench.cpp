@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -211,10 +212,12 @@ int main(int argc, char** argv) {
     return RunSender(static_cast<DWORD>(std::stoul(argv[2])),
                      static_cast<DWORD>(std::stoul(argv[3])));
   }
+  // A fresh runtime directory unless the caller chose one; removed at the end.
   char chosen[512] = {};
+  std::string ownDirectory;
   if (GetEnvironmentVariableA("VISTRA_RUNTIME_DIR", chosen, sizeof chosen) == 0) {
-    const std::string directory = "/tmp/vistra-bench-" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", directory.c_str());
+    ownDirectory = "/tmp/vistra-bench-" + std::to_string(GetCurrentProcessId());
+    SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", ownDirectory.c_str());
   }
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -229,5 +232,7 @@ int main(int argc, char** argv) {
     std::printf("  node network                    %8.1f ms  %9.0f events/s   ratio %.2fx\n", nodes,
                 kAllEvents / (nodes / 1000), nodes / raw);
   }
+  std::error_code ignored;
+  if (!ownDirectory.empty()) std::filesystem::remove_all(ownDirectory, ignored);
   return 0;
 }
