@@ -416,8 +416,7 @@ void ThreadQueue::ClearWake() {
 }
 
 void ThreadQueue::RunIncoming() {
-  while (DrainIncomingOnce()) {
-  }
+  RunQueuedSends();
   if (display) display->ReadEvents();
   if (descriptorMode) ClearWake();
   if (watches_.empty()) return;
@@ -425,7 +424,16 @@ void ThreadQueue::RunIncoming() {
   const int count = ::epoll_wait(waitFd_, events, 16, 0);
   bool ignored = false;
   if (count > 0) ServeEvents(events, count, -1, ignored);
-  while (DrainIncomingOnce()) {
+  RunQueuedSends();
+}
+
+void ThreadQueue::RunQueuedSends() {
+  size_t queued = 0;
+  {
+    std::lock_guard lock(mutex);
+    queued = incoming.size();
+  }
+  while (queued-- > 0 && DrainIncomingOnce()) {
   }
 }
 
@@ -484,8 +492,7 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
     queue->Wait(MillisecondsToNextTimer(*queue, window));
     // The wait served what was ready; only in-process sends remain to run.
     runIncoming = false;
-    while (queue->DrainIncoming()) {
-    }
+    queue->RunQueuedSends();
   }
 }
 

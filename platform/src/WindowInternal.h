@@ -125,8 +125,10 @@ class ThreadQueue {
   int WaitDescriptor();
   size_t ConnectionCount() const;
   int LeastRecentlyUsedConnection() const;
-  // Owner thread: runs one sent message from another thread; false if none.
-  bool DrainIncoming() { return DrainIncomingOnce(); }
+  // Owner thread: runs the messages other threads have sent by now; later
+  // ones wait for the next call, so a stream of sends cannot hold the owner
+  // away from its posted messages, timers and time limits.
+  void RunQueuedSends();
 
   std::mutex mutex;
   std::deque<MSG> posted;                             // guarded by mutex
