@@ -151,7 +151,6 @@ void CComboCtrl::CloseDropDown() {
     dropManager->RemoveNotifier(this);
   // By message: the drop window may be inside one of its own handlers.
   PostMessageW(drop, WM_CLOSE, 0, 0);
-  m_dwClosedAt = GetTickCount();
 }
 
 void CComboCtrl::DropWindowGone(CComboWnd* window) {
@@ -162,6 +161,16 @@ void CComboCtrl::DropWindowGone(CComboWnd* window) {
 
 void CComboCtrl::OnKillFocus() {
   if (!IsDropped()) return;
+  // Focus lost to a click on the combo itself: that click must not reopen.
+  m_dwClosedAt = 0;
+  CControlUI* combo = ComboControl();
+  if (CPaintManagerUI* manager = combo ? combo->GetManager() : nullptr) {
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(manager->GetPaintWindow(), &cursor);
+    const RECT& rect = combo->GetPos();
+    if (PtInRect(&rect, cursor)) m_dwClosedAt = GetTickCount();
+  }
   CloseDropDown();
 }
 

@@ -29,13 +29,16 @@ void Stroke(cairo_t* context, const double* rgb) {
   cairo_stroke(context);
 }
 
+// Diagonals look thinner than straight lines of the same width.
 void Cross(cairo_t* context, const double* rgb) {
   cairo_move_to(context, 1, 1);
   cairo_line_to(context, 11, 11);
   cairo_move_to(context, 11, 1);
   cairo_line_to(context, 1, 11);
   cairo_set_line_cap(context, CAIRO_LINE_CAP_ROUND);
-  Stroke(context, rgb);
+  cairo_set_source_rgb(context, rgb[0], rgb[1], rgb[2]);
+  cairo_set_line_width(context, 1.25);
+  cairo_stroke(context);
 }
 
 }  // namespace
