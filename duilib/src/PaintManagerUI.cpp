@@ -86,6 +86,19 @@ void LayOutPending(CControlUI* control) {
   }
 }
 
+bool Opaque(DWORD color) { return (color >> 24) == 0xFF; }
+
+bool RootCoversOpaquely(CControlUI* root, const RECT& area) {
+  if (!root || !root->IsVisible() || !Opaque(root->GetBkColor())) return false;
+  if (root->GetBkColor2() && !Opaque(root->GetBkColor2())) return false;
+  if (root->GetBkColor3() && !Opaque(root->GetBkColor3())) return false;
+  const SIZE round = root->GetBorderRound();
+  if (round.cx > 0 && round.cy > 0) return false;
+  RECT covered;
+  const RECT& rect = root->GetPos();
+  return IntersectRect(&covered, &rect, &area) && EqualRect(&covered, &area);
+}
+
 WORD KeyState() {
   WORD state = 0;
   if (GetKeyState(VK_CONTROL) & 0x8000) state |= MK_CONTROL;
@@ -705,7 +718,8 @@ void CPaintManagerUI::Paint() {
   {
     Gdiplus::Graphics graphics(dc);
     if (graphics.GetLastStatus() == Gdiplus::Ok) {
-      graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
+      // What the root covers with an opaque background needs no clearing.
+      if (!RootCoversOpaquely(m_pRoot, paint.rcPaint)) graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
       if (m_pRoot) m_pRoot->DoPaint(graphics, paint.rcPaint);
     }
   }
