@@ -28,7 +28,11 @@ class ThreadTextContext {
     pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
   }
-  ~ThreadTextContext() { g_object_unref(context_); }
+  // The thread's font map (and the fonts it holds) goes with the thread.
+  ~ThreadTextContext() {
+    g_object_unref(context_);
+    pango_cairo_font_map_set_default(nullptr);
+  }
   PangoContext* Get() const { return context_; }
 
  private:

@@ -265,9 +265,9 @@ TEST_F(EditTest, FocusMovesWithClicksAndTab) {
 // A window that supplies its own combo drop-down, as the module's windows do.
 class SuppliedDropWindow : public CWindowWnd {
  public:
-  explicit SuppliedDropWindow(CComboCtrl* owner) : owner_(owner) {}
+  SuppliedDropWindow(CComboCtrl* owner, int& killFocusCalls)
+      : owner_(owner), killFocusCalls_(killFocusCalls) {}
   CPaintManagerUI manager;
-  int killFocusCalls = 0;
 
  protected:
   LPCTSTR GetWindowClassName() const override { return u"SuppliedDropWindow"; }
@@ -279,7 +279,7 @@ class SuppliedDropWindow : public CWindowWnd {
       return 0;
     }
     if (message == WM_KILLFOCUS) {
-      ++killFocusCalls;
+      ++killFocusCalls_;
       owner_->OnKillFocus();
     }
     LRESULT result = 0;
@@ -290,6 +290,7 @@ class SuppliedDropWindow : public CWindowWnd {
 
  private:
   CComboCtrl* owner_;
+  int& killFocusCalls_;
 };
 
 class ComboTest : public testing::Test {
@@ -381,10 +382,11 @@ TEST_F(ComboTest, KeysChangeTheSelectionAndFocusLossCloses) {
 
 TEST_F(ComboTest, UsesTheDropWindowItsWindowSupplies) {
   SuppliedDropWindow* supplied = nullptr;
+  int killFocusCalls = 0;
   window_.onMessage = [&](UINT message, WPARAM wParam, LPARAM lParam, bool& handled) -> LRESULT {
     if (message != UIMSG_CREATE_COMBODROP) return 0;
     handled = true;
-    supplied = new SuppliedDropWindow(reinterpret_cast<CComboCtrl*>(wParam));
+    supplied = new SuppliedDropWindow(reinterpret_cast<CComboCtrl*>(wParam), killFocusCalls);
     *reinterpret_cast<HWND*>(lParam) =
         supplied->Create(hwnd_, u"", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 10, 10);
     return 0;
@@ -397,7 +399,7 @@ TEST_F(ComboTest, UsesTheDropWindowItsWindowSupplies) {
   EXPECT_EQ(std::u16string(u"Two"), DropItem(1)->GetText().Str());
   SetFocus(hwnd_);
   duitest::Pump();
-  EXPECT_EQ(1, supplied->killFocusCalls);
+  EXPECT_EQ(1, killFocusCalls);
   EXPECT_FALSE(IsWindow(drop)) << "its loss of focus closes it";
 }
 

@@ -34,6 +34,8 @@ struct LayoutCase {
   std::vector<Expected> expected;
 };
 
+void PrintTo(const LayoutCase& layoutCase, std::ostream* out) { *out << layoutCase.what; }
+
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PlacesChildren) {
