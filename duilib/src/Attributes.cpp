@@ -1,5 +1,6 @@
 #include "Attributes.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "TextConvert.h"
@@ -51,6 +52,8 @@ void LogBadValue(LPCTSTR name, LPCTSTR value) {
 
 }  // namespace
 
+int ClampCoordinate(int value) { return std::clamp(value, -kMaxCoordinate, kMaxCoordinate); }
+
 std::string Narrow(LPCTSTR text) { return text ? Utf16ToUtf8(text) : std::string(); }
 
 bool ParseInt(LPCTSTR text, int* out) {
@@ -63,14 +66,15 @@ bool ParseInt(LPCTSTR text, int* out) {
 bool ParseRect(LPCTSTR text, RECT* out) {
   int values[4];
   if (!ReadNumbers(text, values, 4)) return false;
-  *out = RECT{values[0], values[1], values[2], values[3]};
+  *out = RECT{ClampCoordinate(values[0]), ClampCoordinate(values[1]), ClampCoordinate(values[2]),
+              ClampCoordinate(values[3])};
   return true;
 }
 
 bool ParseSize(LPCTSTR text, SIZE* out) {
   int values[2];
   if (!ReadNumbers(text, values, 2)) return false;
-  *out = SIZE{values[0], values[1]};
+  *out = SIZE{ClampCoordinate(values[0]), ClampCoordinate(values[1])};
   return true;
 }
 

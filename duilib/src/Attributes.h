@@ -10,8 +10,13 @@
 
 namespace DuiLib {
 
+// Coordinates and sizes from skins stay within this (either sign), so that
+// layout arithmetic never overflows.
+constexpr int kMaxCoordinate = 32767;
+int ClampCoordinate(int value);
+
 bool ParseInt(LPCTSTR text, int* out);
-// "l,t,r,b" / "cx,cy" / "x,y".
+// "l,t,r,b" / "cx,cy" / "x,y", each clamped to kMaxCoordinate.
 bool ParseRect(LPCTSTR text, RECT* out);
 bool ParseSize(LPCTSTR text, SIZE* out);
 // "#AARRGGBB", "#RRGGBB" (opaque), "0xAARRGGBB".

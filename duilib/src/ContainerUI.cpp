@@ -171,12 +171,13 @@ void CContainerUI::SetDelayedDestroy(bool delayed) { m_bDelayedDestroy = delayed
 
 RECT CContainerUI::GetInset() const { return m_rcInset; }
 void CContainerUI::SetInset(RECT inset) {
-  m_rcInset = inset;
+  m_rcInset = RECT{ClampCoordinate(inset.left), ClampCoordinate(inset.top),
+                   ClampCoordinate(inset.right), ClampCoordinate(inset.bottom)};
   NeedUpdate();
 }
 int CContainerUI::GetChildPadding() const { return m_iChildPadding; }
 void CContainerUI::SetChildPadding(int padding) {
-  m_iChildPadding = std::max(0, padding);
+  m_iChildPadding = std::clamp(padding, 0, kMaxCoordinate);
   NeedUpdate();
 }
 UINT CContainerUI::GetChildAlign() const { return m_uChildAlign; }

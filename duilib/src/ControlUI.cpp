@@ -108,13 +108,16 @@ void CControlUI::SetFocusBorderColor(DWORD color) {
 int CControlUI::GetBorderSize() const { return m_rcBorderSize.left; }
 void CControlUI::SetBorderSize(int size) { SetBorderSize(RECT{size, size, size, size}); }
 void CControlUI::SetBorderSize(RECT sizes) {
-  m_rcBorderSize = RECT{std::max<LONG>(0, sizes.left), std::max<LONG>(0, sizes.top),
-                        std::max<LONG>(0, sizes.right), std::max<LONG>(0, sizes.bottom)};
+  m_rcBorderSize = RECT{std::clamp<LONG>(sizes.left, 0, kMaxCoordinate),
+                        std::clamp<LONG>(sizes.top, 0, kMaxCoordinate),
+                        std::clamp<LONG>(sizes.right, 0, kMaxCoordinate),
+                        std::clamp<LONG>(sizes.bottom, 0, kMaxCoordinate)};
   Invalidate();
 }
 SIZE CControlUI::GetBorderRound() const { return m_cxyBorderRound; }
 void CControlUI::SetBorderRound(SIZE round) {
-  m_cxyBorderRound = SIZE{std::max<LONG>(0, round.cx), std::max<LONG>(0, round.cy)};
+  m_cxyBorderRound = SIZE{std::clamp<LONG>(round.cx, 0, kMaxCoordinate),
+                          std::clamp<LONG>(round.cy, 0, kMaxCoordinate)};
   Invalidate();
 }
 
@@ -145,50 +148,51 @@ int CControlUI::GetY() const { return m_rcItem.top; }
 
 RECT CControlUI::GetPadding() const { return m_rcPadding; }
 void CControlUI::SetPadding(RECT padding) {
-  m_rcPadding = padding;
+  m_rcPadding = RECT{ClampCoordinate(padding.left), ClampCoordinate(padding.top),
+                     ClampCoordinate(padding.right), ClampCoordinate(padding.bottom)};
   NeedParentUpdate();
 }
 
 SIZE CControlUI::GetFixedXY() const { return m_cXY; }
 void CControlUI::SetFixedXY(SIZE xy) {
-  m_cXY = xy;
+  m_cXY = SIZE{ClampCoordinate(xy.cx), ClampCoordinate(xy.cy)};
   if (m_bFloat) NeedParentUpdate();
 }
 
 int CControlUI::GetFixedWidth() const { return m_cxyFixed.cx; }
 void CControlUI::SetFixedWidth(int width) {
   if (width < 0) return;
-  m_cxyFixed.cx = width;
+  m_cxyFixed.cx = std::min(width, kMaxCoordinate);
   NeedParentUpdate();
 }
 int CControlUI::GetFixedHeight() const { return m_cxyFixed.cy; }
 void CControlUI::SetFixedHeight(int height) {
   if (height < 0) return;
-  m_cxyFixed.cy = height;
+  m_cxyFixed.cy = std::min(height, kMaxCoordinate);
   NeedParentUpdate();
 }
 int CControlUI::GetMinWidth() const { return m_cxyMin.cx; }
 void CControlUI::SetMinWidth(int width) {
   if (width < 0) return;
-  m_cxyMin.cx = width;
+  m_cxyMin.cx = std::min(width, kMaxCoordinate);
   NeedParentUpdate();
 }
 int CControlUI::GetMaxWidth() const { return m_cxyMax.cx; }
 void CControlUI::SetMaxWidth(int width) {
   if (width < 0) return;
-  m_cxyMax.cx = width;
+  m_cxyMax.cx = std::min(width, kMaxCoordinate);
   NeedParentUpdate();
 }
 int CControlUI::GetMinHeight() const { return m_cxyMin.cy; }
 void CControlUI::SetMinHeight(int height) {
   if (height < 0) return;
-  m_cxyMin.cy = height;
+  m_cxyMin.cy = std::min(height, kMaxCoordinate);
   NeedParentUpdate();
 }
 int CControlUI::GetMaxHeight() const { return m_cxyMax.cy; }
 void CControlUI::SetMaxHeight(int height) {
   if (height < 0) return;
-  m_cxyMax.cy = height;
+  m_cxyMax.cy = std::min(height, kMaxCoordinate);
   NeedParentUpdate();
 }
 bool CControlUI::IsFloat() const { return m_bFloat; }

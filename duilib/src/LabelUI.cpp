@@ -55,7 +55,8 @@ void CLabelUI::SetFont(int index) {
 int CLabelUI::GetFont() const { return m_iFont; }
 RECT CLabelUI::GetTextPadding() const { return m_rcTextPadding; }
 void CLabelUI::SetTextPadding(RECT padding) {
-  m_rcTextPadding = padding;
+  m_rcTextPadding = RECT{ClampCoordinate(padding.left), ClampCoordinate(padding.top),
+                         ClampCoordinate(padding.right), ClampCoordinate(padding.bottom)};
   Invalidate();
 }
 bool CLabelUI::IsAutoCalcWidth() const { return m_bAutoCalcWidth; }

@@ -193,6 +193,17 @@ CPaintManagerUI* CPaintManagerUI::FromWindow(HWND window) {
 SIZE CPaintManagerUI::GetInitSize() const { return m_szInitWindowSize; }
 
 void CPaintManagerUI::SetInitSize(int cx, int cy) {
+  // A skin cannot make a window larger than its screen.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  int largestWidth = kMaxCoordinate;
+  int largestHeight = kMaxCoordinate;
+  if (GetMonitorInfoW(MonitorFromWindow(m_hWndPaint, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    largestWidth = monitor.rcMonitor.right - monitor.rcMonitor.left;
+    largestHeight = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
+  }
+  cx = std::clamp(cx, 0, std::max(0, largestWidth));
+  cy = std::clamp(cy, 0, std::max(0, largestHeight));
   m_szInitWindowSize = SIZE{cx, cy};
   if (!m_pRoot && m_hWndPaint) {
     SetWindowPos(m_hWndPaint, nullptr, 0, 0, cx, cy, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);

@@ -157,6 +157,32 @@ TEST(DialogBuilder, UnreadableOrMalformedSkinLeavesAnEmptyWindow) {
   }
 }
 
+// Numbers far outside any screen are held to sane limits: layout and
+// painting never overflow, and no window outgrows its screen.
+TEST(DialogBuilder, HugeNumbersStayWithinLimits) {
+  TestWindow window(
+      u"<Window size=\"99999,99999\"><VerticalLayout inset=\"99999,0,0,0\" "
+      u"childpadding=\"2000000000\">"
+      u"<Control name=\"huge\" width=\"2147483647\" height=\"2000000000\" "
+      u"padding=\"-2147483647,0,0,0\""
+      u" bordersize=\"2147483647\" bordercolor=\"#FF000000\" borderround=\"2147483647,5\"/>"
+      u"<Label name=\"label\" text=\"x\" textpadding=\"999999,0,0,0\" height=\"2147483648\"/>"
+      u"<Control name=\"float\" float=\"true\" "
+      u"pos=\"-2147483647,-2147483647,2147483647,2147483647\"/>"
+      u"</VerticalLayout></Window>");
+  HWND hwnd = window.Open(300, 200);
+  ASSERT_NE(nullptr, hwnd);
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  EXPECT_LE(rect.right - rect.left, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_LE(rect.bottom - rect.top, GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_LE(window.Find(u"huge")->GetFixedWidth(), 32767);
+  EXPECT_EQ(0, window.Find(u"label")->GetFixedHeight()) << "a number past int keeps the default";
+  InvalidateRect(hwnd, nullptr, FALSE);
+  duitest::Pump();
+  EXPECT_TRUE(IsWindow(hwnd));
+}
+
 TEST(DialogBuilder, BuildsAgainFromLoadedMarkupAndIntoAParent) {
   CDialogBuilder builder;
   CControlUI* first = builder.Create(u"<Window><Label name=\"x\" text=\"1\"/></Window>");
