@@ -33,6 +33,7 @@ class CComboUI : public CContainerUI, public CComboCtrl {
 
   void SetPos(RECT rc, bool needInvalidate = true) override;
   void DoEvent(TEventUI& event) override;
+  using CContainerUI::DoPaint;
   void DoPaint(Gdiplus::Graphics& graphics, const RECT& paint) override;
   void PaintStatusImage(CRenderEngine& painter) override;
   void PaintText(CRenderEngine& painter) override;

@@ -62,6 +62,7 @@ class CContainerUI : public CControlUI, public IContainerUI {
   CControlUI* FindControl(FINDCONTROLPROC proc, LPVOID data, UINT flags) override;
   void SetPos(RECT rc, bool needInvalidate = true) override;
   SIZE EstimateSize(SIZE available) override;
+  using CControlUI::DoPaint;
   void DoPaint(Gdiplus::Graphics& graphics, const RECT& paint) override;
   void SetAttribute(LPCTSTR name, LPCTSTR value) override;
 

@@ -72,7 +72,9 @@ class CPaintManagerUI {
   RECT& GetSizeBox();  // "sizebox": widths of the sizing border
   void SetSizeBox(RECT& sizeBox);
   // "caption": left, top and bottom in client coordinates; right is the
-  // distance from the client area's right edge (0: up to the edge).
+  // distance from the client area's right edge (0: up to the edge). A client
+  // point is in the caption when left <= x < width - right and
+  // top <= y < bottom.
   RECT& GetCaptionRect();
   void SetCaptionRect(RECT& caption);
   SIZE GetRoundCorner() const;  // "roundcorner": corner ellipse
