@@ -968,12 +968,17 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
         SendEvent(left, UIEVENT_MOUSELEAVE, m_ptLastMousePos);
       }
       return false;
-    case WM_DESTROY:
+    case WM_DESTROY: {
       HideToolTip();
       RemoveAllTimers();
       if (m_bOwnToolTip && m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
       m_hwndTooltip = nullptr;
+      // Handles are reused: a later window must not find this manager.
+      auto& settings = TheSettings();
+      std::lock_guard lock(settings.mutex);
+      std::erase(settings.managers, this);
       return false;
+    }
     case WM_SETTEXT: {
       // Labels that show the window's text follow it; the window keeps it.
       const auto* text = reinterpret_cast<LPCTSTR>(lParam);
