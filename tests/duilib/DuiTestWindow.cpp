@@ -125,12 +125,8 @@ Picture Capture(HWND window) {
 }
 
 std::string SavePicture(HWND window, const std::string& name) {
-  const std::string path = (testsupport::TempDir() / (name + ".png")).string();
+  const std::string path = testsupport::ImagePath(name + ".png").string();
   SaveWindowImage(window, path.c_str());
-  if (const char* folder = std::getenv("VISTRA_DUILIB_PNG_DIR")) {
-    std::filesystem::create_directories(folder);
-    SaveWindowImage(window, (std::filesystem::path(folder) / (name + ".png")).c_str());
-  }
   return path;
 }
 
