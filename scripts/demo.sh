@@ -8,6 +8,6 @@ export BUILD_DIR=${BUILD_DIR:-$root/build}
 out="$BUILD_DIR/out"
 "$out/vistra-host" lifecycle
 # The plugin shows the bundled page in a browser control and reports its title.
-"$out/vistra-host" page "$out/resources/html/html/welcome.html"
+"$out/vistra-host" page "$out/html/html/welcome.html"
 "$out/vistra-host" roundtrip 5
 echo "logs: $(find "$out/logs" -name '*.log' 2>/dev/null | tr '\n' ' ')"

@@ -21,6 +21,7 @@
 #include "Tracer.h"
 #include "Vistra.h"
 #include "WebModule.h"
+#include "RemoteUI.h"
 #include "WebWrapper.h"
 
 using namespace PluginExternal;
@@ -40,7 +41,7 @@ class RecordingHandler : public IWebviewEventHandler {
   void OnDocumentComplete() override { ++documents; }
   bool OnClosing() override { return true; }
   void OnRefresh() override { ++refreshes; }
-  void OnCursorChanged(UINT) override { ++cursors; }
+  void OnCursorChanged(HCURSOR) override { ++cursors; }
   void OnTooltip(const char* text) override { tooltip = text; }
   void OnContextMenu(UINT) override { ++menus; }
   void OnPluginShutdown() override { ++pluginShutdowns; }
@@ -48,6 +49,24 @@ class RecordingHandler : public IWebviewEventHandler {
   int newWindows = 0, states = 0, navigated = 0, errors = 0, documents = 0, refreshes = 0,
       cursors = 0, menus = 0, pluginShutdowns = 0;
   std::string tooltip;
+};
+
+// A remote control that only carries an id (the view's events are keyed by it).
+class FixedIdControl : public IRemoteControlUI {
+ public:
+  explicit FixedIdControl(std::string id) : id_(std::move(id)) {}
+  std::string GetRemoteId() override { return id_; }
+  bool RecreateRemote() override { return false; }
+  void DestoryRemote() override {}
+  bool CloseCheck() override { return true; }
+  void StartSnapshootMode() override {}
+  void StopSnapshootMode() override {}
+  void DisplayChange(bool) override {}
+  void ShowDevTools(UINT) override {}
+  HWND GetWindow() override { return nullptr; }
+
+ private:
+  std::string id_;
 };
 
 class PluginBridgeTest : public testing::Test {
@@ -154,7 +173,8 @@ TEST_F(PluginBridgeTest, FirstSendLaunchesThePluginAndRequestsAreAnswered) {
   ASSERT_FALSE(id.empty());
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial(id);
+  FixedIdControl control(id);
+  view.Initial(&control);
   view.SetEventHandler(&handler);
 
   const auto page = testsupport::TempDir() / "page.html";
@@ -190,7 +210,8 @@ TEST_F(PluginBridgeTest, EveryPluginEventReachesItsView) {
   ASSERT_TRUE(Ask(create, created, 10000));
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial(created.GetControlId());
+  FixedIdControl control(created.GetControlId());
+  view.Initial(&control);
   view.SetEventHandler(&handler);
   EXPECT_TRUE(PumpUntil([&] {
     return handler.newWindows && handler.refreshes && handler.cursors && handler.menus &&
@@ -276,7 +297,8 @@ TEST_F(PluginBridgeTest, ALostPluginIsNoticedAndTheNextSendLaunchesANewOne) {
   const DWORD first = Bridge()->GetPluginProcessId();
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial("any-view");
+  FixedIdControl control("any-view");
+  view.Initial(&control);
   view.SetEventHandler(&handler);
 
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
