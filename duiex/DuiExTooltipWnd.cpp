@@ -1,8 +1,8 @@
 #include "DuiExTooltipWnd.h"
 
 HWND CTooltipWnd::CreateFor(HWND owner) {
-  return CreatePopup(owner, u"Tooltip", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
-                     0, 0, 0, 0);
+  return CreatePopup(owner, u"Tooltip", WS_POPUP,
+                     WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, 0, 0, 0, 0);
 }
 
 void CTooltipWnd::Init() {

@@ -6,8 +6,8 @@ using namespace DuiLib;
 
 CEditContextMenu::CEditContextMenu(CPaintManagerUI* ownerManager, CEditUI* edit, UINT itemMask)
     : m_pOwnerManager(ownerManager), m_pEdit(edit), m_itemMask(itemMask) {
-  m_items = {{u"MenuCut", kCut}, {u"MenuCopy", kCopy}, {u"MenuPaste", kPaste},
-             {u"MenuSelect", kSelect}};
+  m_items = {
+      {u"MenuCut", kCut}, {u"MenuCopy", kCopy}, {u"MenuPaste", kPaste}, {u"MenuSelect", kSelect}};
 }
 
 HWND CEditContextMenu::Create(HWND parent, bool delayedDelete) {
@@ -19,7 +19,8 @@ HWND CEditContextMenu::Create(HWND parent, bool delayedDelete) {
 
 void CEditContextMenu::Init() {
   for (const auto& [name, bit] : m_items) {
-    if (CControlUI* item = m_pm.FindControl(name.c_str())) item->SetEnabled((m_itemMask & bit) != 0);
+    if (CControlUI* item = m_pm.FindControl(name.c_str()))
+      item->SetEnabled((m_itemMask & bit) != 0);
   }
 }
 

@@ -64,4 +64,11 @@ class ShareImage {
   HANDLE m_hFile = nullptr;
   ShareImageData* m_pImageData = nullptr;
   std::unique_ptr<BYTE[]> m_block;  // header copy and pixels, one allocation
+  size_t m_blockSize = 0;
+
+  // Blocks are large (8 MiB for a 1920x1080 frame) and snapshots come one
+  // after another: the last block freed is kept for the next copy, whose
+  // pages are then already in place.
+  static std::unique_ptr<BYTE[]> TakeBlock(size_t size, size_t* capacity);
+  static void KeepBlock(std::unique_ptr<BYTE[]> block, size_t capacity);
 };

@@ -2,20 +2,19 @@
 
 #include <cstring>
 #include <limits>
-#include <new>
 
 #include "Tracer.h"
 
 namespace {
 
 // The pixel bytes the header promises, or false when its numbers cannot be
-// right for a mapping of 'viewSize' bytes.
-bool PixelBytes(const ShareImageHeader& header, SIZE_T viewSize, size_t* bytes) {
+// right for a mapping of 'mappingSize' bytes.
+bool PixelBytes(const ShareImageHeader& header, SIZE_T mappingSize, size_t* bytes) {
   const std::uint64_t rowBytes = static_cast<std::uint64_t>(header.width) * 4;
   if (header.stride < rowBytes) return false;
   const std::uint64_t total = static_cast<std::uint64_t>(header.stride) * header.height;
   if (total > std::numeric_limits<size_t>::max() - sizeof(ShareImageData)) return false;
-  if (viewSize < sizeof(ShareImageHeader) || total > viewSize - sizeof(ShareImageHeader)) {
+  if (mappingSize < sizeof(ShareImageHeader) || total > mappingSize - sizeof(ShareImageHeader)) {
     return false;
   }
   *bytes = static_cast<size_t>(total);
@@ -43,49 +42,47 @@ bool ShareImageReader::Open(const std::u16string& name) {
           static_cast<int>(GetLastError()));
     return false;
   }
-  const SIZE_T viewSize = GetFileMappingSize(m_hFile);
-  const auto* view = static_cast<const BYTE*>(MapViewOfFile(m_hFile, FILE_MAP_READ, 0, 0, 0));
-  if (!view) {
-    TLOGW(kTraceError, u"SIR O MapViewOfFile failed,%s,code = %d", name.c_str(),
-          static_cast<int>(GetLastError()));
-    CloseHandle(m_hFile);
-    m_hFile = nullptr;
-    return false;
-  }
-  const bool copied = CopyView(view, viewSize);
-  UnmapViewOfFile(view);
+  const bool copied = Copy();
   CloseHandle(m_hFile);
   m_hFile = nullptr;
   return copied;
 }
 
-bool ShareImageReader::CopyView(const BYTE* view, SIZE_T viewSize) {
+bool ShareImageReader::Copy() {
+  // The image is read straight into private memory: mapping and unmapping
+  // every page of a large frame costs more than the copy itself.
+  const SIZE_T mappingSize = GetFileMappingSize(m_hFile);
   ShareImageHeader header{};
-  if (viewSize < sizeof header) {
-    TLOGW(kTraceError, u"SIR O image size invalid. %s mapping %u bytes", m_name.c_str(),
-          static_cast<unsigned>(viewSize));
+  if (!ReadFileMapping(m_hFile, 0, &header, sizeof header)) {
+    TLOGW(kTraceError, u"SIR O MapViewOfFile failed,%s,code = %d", m_name.c_str(),
+          static_cast<int>(GetLastError()));
     return false;
   }
-  std::memcpy(&header, view, sizeof header);
   if (header.version != ShareImageHeader::kVersion) {
     TLOGW(kTraceError, u"SIR O image version not match. %d %d", static_cast<int>(header.version),
           static_cast<int>(ShareImageHeader::kVersion));
     return false;
   }
   size_t pixelBytes = 0;
-  if (!PixelBytes(header, viewSize, &pixelBytes)) {
+  if (!PixelBytes(header, mappingSize, &pixelBytes)) {
     TLOGW(kTraceError, u"SIR O image size invalid. %s %u x %u stride %u mapping %u bytes",
           m_name.c_str(), header.width, header.height, header.stride,
-          static_cast<unsigned>(viewSize));
+          static_cast<unsigned>(mappingSize));
     return false;
   }
-  m_block.reset(new (std::nothrow) BYTE[sizeof(ShareImageData) + pixelBytes]);
+  m_block = TakeBlock(sizeof(ShareImageData) + pixelBytes, &m_blockSize);
   if (!m_block) return false;
   auto* data = reinterpret_cast<ShareImageData*>(m_block.get());
   data->header = header;
   data->header.dataSlot = 0;
   data->pixels = m_block.get() + sizeof(ShareImageData);
-  std::memcpy(data->pixels, view + sizeof(ShareImageHeader), pixelBytes);
+  if (!ReadFileMapping(m_hFile, sizeof header, data->pixels, pixelBytes)) {
+    TLOGW(kTraceError, u"SIR O MapViewOfFile failed,%s,code = %d", m_name.c_str(),
+          static_cast<int>(GetLastError()));
+    KeepBlock(std::move(m_block), m_blockSize);
+    m_blockSize = 0;
+    return false;
+  }
   m_pImageData = data;
   return true;
 }

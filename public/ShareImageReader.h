@@ -17,5 +17,5 @@ class ShareImageReader : public ShareImage {
   bool Open(const std::u16string& name);
 
  private:
-  bool CopyView(const BYTE* view, SIZE_T viewSize);
+  bool Copy();
 };

@@ -9,8 +9,8 @@
 #include "PluginExternal.h"
 #include "RemoteControlProxy.h"
 #include "Tracer.h"
-#include "WebExternal.h"
 #include "WebCollection.h"
+#include "WebExternal.h"
 #include "WebModule.h"
 #include "WebWindow.h"
 #include "WebWrapper.h"
@@ -134,9 +134,9 @@ IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5,
     }
   }
   if (!identifier.empty()) return CWebCollection::GetInstance()->GetWindow(identifier.c_str());
-  identifier = CWebWindow::Show(GetRemoteControlProxy(), name, static_cast<int>(p1),
-                                static_cast<int>(p2), static_cast<int>(p3), static_cast<int>(p4),
-                                WebWindowAddress(p5, p6));
+  identifier =
+      CWebWindow::Show(GetRemoteControlProxy(), name, static_cast<int>(p1), static_cast<int>(p2),
+                       static_cast<int>(p3), static_cast<int>(p4), WebWindowAddress(p5, p6));
   if (!key.empty()) (*named)[key] = identifier;
   return CWebCollection::GetInstance()->GetWindow(identifier.c_str());
 }

@@ -16,8 +16,8 @@
 
 #include "IWebUI.h"
 #include "RemoteControlProxy.h"
-#include "WebviewHandler.h"
 #include "Webview.h"
+#include "WebviewHandler.h"
 #include "win_impl_base.h"
 
 class CWebWindow : public WindowDefaultImpl,
@@ -27,8 +27,8 @@ class CWebWindow : public WindowDefaultImpl,
  public:
   static constexpr const char16_t* kClassName = u"WebWindow";
   static constexpr const char16_t* kCreationText = u"WEBWINDOW";
-  static constexpr DWORD kWebStyle = WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                     WS_THICKFRAME | WS_MINIMIZEBOX;
+  static constexpr DWORD kWebStyle =
+      WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
   static constexpr int kNewWindowWidth = 800;
   static constexpr int kNewWindowHeight = 600;
   static constexpr const char* kNotFoundPage = "html/html/notfound.html";

@@ -257,8 +257,8 @@ LRESULT WindowDefaultImpl::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& ha
   GetMonitorInfoW(MonitorFromWindow(GetHWND(), MONITOR_DEFAULTTONEAREST), &monitor);
   auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
   info->ptMaxPosition = POINT{0, 0};
-  info->ptMaxSize = POINT{monitor.rcWork.right - monitor.rcWork.left,
-                          monitor.rcWork.bottom - monitor.rcWork.top};
+  info->ptMaxSize =
+      POINT{monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
   handled = false;
   return 0;
 }
@@ -269,8 +269,8 @@ LRESULT WindowDefaultImpl::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
     RECT rect{};
     GetWindowRect(GetHWND(), &rect);
     OffsetRect(&rect, -rect.left, -rect.top);
-    HRGN region = CreateRoundRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1, corner.cx,
-                                     corner.cy);
+    HRGN region = CreateRoundRectRgn(rect.left, rect.top, rect.right + 1, rect.bottom + 1,
+                                     corner.cx, corner.cy);
     SetWindowRgn(GetHWND(), region, TRUE);
   }
   handled = false;
@@ -367,10 +367,10 @@ LRESULT WindowDefaultImpl::OnExitSizeMove(UINT, WPARAM, LPARAM, bool& handled) {
   return 0;
 }
 
-#define VISTRA_DEFAULT_HANDLER(name)                                        \
+#define VISTRA_DEFAULT_HANDLER(name)                                     \
   LRESULT WindowDefaultImpl::name(UINT, WPARAM, LPARAM, bool& handled) { \
-    handled = false;                                                        \
-    return 0;                                                               \
+    handled = false;                                                     \
+    return 0;                                                            \
   }
 VISTRA_DEFAULT_HANDLER(OnSizing)
 VISTRA_DEFAULT_HANDLER(OnNcLButtonDblClk)
@@ -402,8 +402,8 @@ LRESULT WindowDefaultImpl::HandleCustomMessage(UINT message, WPARAM wParam, LPAR
       auto* owner = reinterpret_cast<CComboCtrl*>(wParam);
       if (!owner) return 0;
       auto* drop = new CComboDropWnd(owner);
-      HWND window = drop->CreatePopup(GetHWND(), u"ComboDrop", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 0,
-                                      0);
+      HWND window =
+          drop->CreatePopup(GetHWND(), u"ComboDrop", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 0, 0);
       if (auto* out = reinterpret_cast<HWND*>(lParam)) *out = window;
       handled = true;
       return reinterpret_cast<LRESULT>(window);

@@ -17,9 +17,9 @@
 
 // Private window messages of the module's windows.
 constexpr UINT kRunOnWindowMessage = 0x84D;  // wParam: WindowTask*, run (not deleted)
-constexpr UINT kCreateTooltipMessage = DuiLib::UIMSG_CREATE_TOOLTIP;       // 0x590
-constexpr UINT kCreateComboDropMessage = DuiLib::UIMSG_CREATE_COMBODROP;   // 0x591
-constexpr UINT kEditContextMenuMessage = DuiLib::UIMSG_EDIT_CONTEXTMENU;   // 0x592
+constexpr UINT kCreateTooltipMessage = DuiLib::UIMSG_CREATE_TOOLTIP;      // 0x590
+constexpr UINT kCreateComboDropMessage = DuiLib::UIMSG_CREATE_COMBODROP;  // 0x591
+constexpr UINT kEditContextMenuMessage = DuiLib::UIMSG_EDIT_CONTEXTMENU;  // 0x592
 
 using WindowTask = std::function<void()>;
 

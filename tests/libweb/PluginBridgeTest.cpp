@@ -17,11 +17,11 @@
 #include "ModuleDirectory.h"
 #include "ModuleSettings.h"
 #include "PluginExternal.h"
+#include "RemoteUI.h"
 #include "TestSupport.h"
 #include "Tracer.h"
 #include "Vistra.h"
 #include "WebModule.h"
-#include "RemoteUI.h"
 #include "WebWrapper.h"
 
 using namespace PluginExternal;

@@ -306,3 +306,22 @@ TEST(FileMapping, UnnamedMappingViewsShareMemory) {
 }
 
 }  // namespace
+
+TEST(FileMapping, ReadCopiesWithoutAViewAndStopsAtTheEnd) {
+  HANDLE writer =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 10000, "read-test");
+  ASSERT_NE(nullptr, writer);
+  auto* view = static_cast<BYTE*>(MapViewOfFile(writer, FILE_MAP_WRITE, 0, 0, 0));
+  for (int i = 0; i < 10000; ++i) view[i] = static_cast<BYTE>(i * 3);
+  HANDLE reader = OpenFileMappingA(FILE_MAP_READ, FALSE, "read-test");
+  std::vector<BYTE> copy(100);
+  ASSERT_TRUE(ReadFileMapping(reader, 9900, copy.data(), copy.size()));
+  EXPECT_EQ(0, std::memcmp(view + 9900, copy.data(), copy.size()));
+  EXPECT_FALSE(ReadFileMapping(reader, 9901, copy.data(), copy.size()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_HANDLE_EOF), GetLastError());
+  EXPECT_FALSE(ReadFileMapping(reader, ~0ull, copy.data(), 1));
+  EXPECT_FALSE(ReadFileMapping(nullptr, 0, copy.data(), 1));
+  UnmapViewOfFile(view);
+  CloseHandle(reader);
+  CloseHandle(writer);
+}

@@ -14,7 +14,7 @@ struct WebWindowOptions {
   std::string pngPath;  // empty: no picture
   int width = 0;        // 0: the module's default size
   int height = 0;
-  int seconds = 0;      // how long the windows stay open
+  int seconds = 0;  // how long the windows stay open
 };
 
 class WebWindowRun {

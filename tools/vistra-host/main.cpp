@@ -82,7 +82,8 @@ std::optional<WebWindowOptions> ParseWindowArguments(const std::vector<std::stri
       if (!ParseSize(rest[++i], &options.width, &options.height)) return std::nullopt;
     } else if (arg == "--seconds" && hasValue) {
       const std::string& value = rest[++i];
-      if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != value.npos) {
+      if (value.empty() || value.size() > 5 ||
+          value.find_first_not_of("0123456789") != value.npos) {
         return std::nullopt;
       }
       options.seconds = std::stoi(value);
