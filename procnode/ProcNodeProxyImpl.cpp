@@ -175,18 +175,31 @@ void CProcNodeProxyImpl::_GetPorts(DWORD nodeId, DWORD module, const char* group
   for (const std::string& name : groups) _GetGroupPorts(0, module, name.c_str(), ports);
 }
 
+const CNodeDataManager* CProcNodeProxyImpl::_GroupTableView(const std::string& group) {
+  for (auto it = m_groupViews.begin(); it != m_groupViews.end(); ++it) {
+    if (it->first != group) continue;
+    m_groupViews.splice(m_groupViews.begin(), m_groupViews, it);
+    return m_groupViews.front().second.get();
+  }
+  auto table = std::make_unique<CNodeDataManager>();
+  if (!table->Open(group.c_str())) return nullptr;
+  if (m_groupViews.size() >= kMaxGroupViews) m_groupViews.pop_back();
+  m_groupViews.emplace_front(group, std::move(table));
+  return m_groupViews.front().second.get();
+}
+
 bool CProcNodeProxyImpl::_GetGroupPorts(DWORD nodeId, DWORD module, const char* group,
                                         std::vector<DWORD>* ports) {
   LOG_INFO("name = %s", group);
-  CNodeDataManager table;
-  if (!table.Open(group)) {
+  const CNodeDataManager* table = _GroupTableView(group);
+  if (table == nullptr) {
     LOG_INFO("[!PP-PNPI-GP!] %s\n", group);
     return false;
   }
   NodeVisitors::CollectPorts collect;
   collect.nodeId = nodeId;
   collect.module = module;
-  table.EnumData(NodeVisitors::CollectPortsVisitor, &collect);
+  table->EnumData(NodeVisitors::CollectPortsVisitor, &collect);
   for (size_t index = 0; index < collect.ports.size(); ++index) {
     if (collect.ports[index] != 0) {
       ports->push_back(collect.ports[index]);
@@ -194,7 +207,6 @@ bool CProcNodeProxyImpl::_GetGroupPorts(DWORD nodeId, DWORD module, const char* 
       LOG_WARN("[!PP-PNPI-GP!] %s,%u\n", group, static_cast<unsigned>(index));
     }
   }
-  table.Clear();
   return true;
 }
 
@@ -268,6 +280,7 @@ bool CProcNodeProxyImpl::_SetGroup(const char* name) {
 }
 
 bool CProcNodeProxyImpl::_ResetGroup() {
+  m_groupViews.clear();
   if (m_group.empty()) return true;
   m_nodeTable.Remove(m_information.nodeId);
   m_nodeTable.Clear();

@@ -7,7 +7,10 @@
 // tables and the responser; the node given to InitializeProxy must outlive it.
 #pragma once
 
+#include <list>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NodeEvents.h"
@@ -69,6 +72,10 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   bool _ResetGroup();
   void _GetPorts(DWORD nodeId, DWORD module, const char* group, std::vector<DWORD>* ports);
   bool _GetGroupPorts(DWORD nodeId, DWORD module, const char* group, std::vector<DWORD>* ports);
+  // A read-only view of 'group's node table, kept from one send to the next:
+  // answering a node of another group must not open and map its table every
+  // time. Null when the group has no table. Caller holds the tables lock.
+  const CNodeDataManager* _GroupTableView(const std::string& group);
   bool _SendEvent(const void* data, DWORD size, DWORD nodeId, DWORD module, const char* group);
 
   CLightResponser m_responser;
@@ -79,4 +86,8 @@ class CProcNodeProxyImpl : public IProcNodeProxy {
   CNodeDataManager m_nodeTable;
   CUserDataManager m_userTable;
   CRobustGroupDataManager m_groupTable;
+  // Views of the groups this node sent to lately, newest first; dropped when
+  // the node stops. Guarded by the tables lock.
+  std::list<std::pair<std::string, std::unique_ptr<CNodeDataManager>>> m_groupViews;
+  static constexpr size_t kMaxGroupViews = 4;
 };

@@ -14,6 +14,21 @@ void ModuleResponseWaiter::SetWindow(HWND window, UINT carrierMessage) {
 
 int ModuleResponseWaiter::Depth() { return waitDepth; }
 
+int ModuleResponseWaiter::GiveUp(const std::vector<RequestKey>& requests) {
+  int ended = 0;
+  for (RunningWait* wait : m_running) {
+    if (wait->givenUp) continue;
+    for (const RequestKey& request : requests) {
+      if (wait->request == request) {
+        wait->givenUp = true;
+        ++ended;
+        break;
+      }
+    }
+  }
+  return ended;
+}
+
 bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* response,
                                         UINT timeout) {
   // Without its window a wait would pump the whole thread and leak a thread timer.
@@ -22,13 +37,18 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
   TLOGW(kTraceDebug, u"WaitResponse %d %d count %d\n", static_cast<int>(request->GetCommand()),
         static_cast<int>(request->GetSequence()), waitDepth);
   const DWORD start = GetTickCount();
-  // The timer keeps the loop awake so the time limit is checked.
-  SetTimer(m_window, kWakeTimerId, 1, nullptr);
+  RunningWait wait{{request->GetCommand(), request->GetSequence()}};
+  m_running.push_back(&wait);
 
   bool received = false;
   bool quit = false;
   MSG msg{};
   for (;;) {
+    // The timer keeps the loop awake so the time limit is checked: due when
+    // this wait's time is up, not every millisecond (a nested wait may have
+    // moved it, so it is set again each time round).
+    const DWORD elapsed = GetTickCount() - start;
+    SetTimer(m_window, kWakeTimerId, elapsed < timeout ? timeout - elapsed : 1, nullptr);
     const BOOL got = GetMessageW(&msg, m_window, 0, 0);
     if (got == 0 || got == -1) {
       quit = got == 0;
@@ -43,12 +63,21 @@ bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* res
         break;
       }
       m_deferred.push_back(carried);
+      // A stream of other answers comes before any timer: the limit must
+      // hold here too.
+      if (GetTickCount() - start >= timeout) break;
       continue;
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+    if (wait.givenUp) {
+      TLOGW(kTraceDebug, u"WaitResponse %d %d given up\n", static_cast<int>(request->GetCommand()),
+            static_cast<int>(request->GetSequence()));
+      break;
+    }
     if (GetTickCount() - start >= timeout) break;
   }
+  m_running.pop_back();
 
   // Responses for other (outer) waits go back in arrival order.
   std::vector<INMessage*> deferred;

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libtinyxml-dev libjson-c-dev libsqlite3-dev libsqlite3-0
   libx11-dev libxext-dev libxtst-dev zlib1g-dev xvfb xauth
+  libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-dejavu-core
   libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
 )
 missing=()

@@ -44,6 +44,7 @@ bool ExternalPluginBridge::Initial(HWND messageWindow, const std::u16string& plu
 void ExternalPluginBridge::Destroy() {
   if (!m_pInstance) return;
   m_pInstance->StopServiceCheckTimer();
+  m_pInstance->ClosePluginProcess();
   if (m_pInstance->m_PluginModuleAliveEvent) CloseHandle(m_pInstance->m_PluginModuleAliveEvent);
   delete m_pInstance;
   m_pInstance = nullptr;
@@ -53,6 +54,18 @@ bool ExternalPluginBridge::IsAttached() const {
   return WaitForSingleObject(m_PluginModuleAliveEvent, 0) == WAIT_OBJECT_0;
 }
 
+bool ExternalPluginBridge::PluginRunning() const {
+  // Read once: another thread may close it; a closed handle just fails.
+  const HANDLE process = m_pluginProcess;
+  if (process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT) return true;
+  // Gone, or known by id only: the liveness test decides (and logs a death).
+  return CProcessUtil::IsProcessAlive3(m_pluginProcessId);
+}
+
+void ExternalPluginBridge::ClosePluginProcess() {
+  if (HANDLE process = m_pluginProcess.exchange(nullptr)) CloseHandle(process);
+}
+
 bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   TRACE_SCOPE();
   const bool onUiThread = GetCurrentThreadId() == m_uiThreadId;
@@ -60,13 +73,13 @@ bool ExternalPluginBridge::SendMessageW(INMessage* message) {
   // Stop may destroy the bridge meanwhile.
   const HWND window = m_messageWindow;
   if (m_pluginProcessId != 0) {
-    if (CProcessUtil::IsProcessAlive3(m_pluginProcessId)) {
+    if (PluginRunning()) {
       if (IsAttached()) {
         return onUiThread ? OnSendMessage(message) : SendOnUiThread(window, message);
       }
     } else if (onUiThread) {
       // The plugin died: forget it so that the launch below starts a new one.
-      ForgetPlugin();
+      PluginGone();
     }
   }
   if (CWebModule* node = CWebModule::PeekInstance()) {
@@ -98,9 +111,29 @@ bool ExternalPluginBridge::SendOnUiThread(HWND window, INMessage* message) {
 
 void ExternalPluginBridge::ForgetPlugin() {
   ResetEvent(m_PluginModuleAliveEvent);
+  ClosePluginProcess();
+  m_sentToPlugin.clear();
   m_pluginProcessId = 0;
   m_pluginNodeId = 0;
   StopServiceCheckTimer();
+}
+
+void ExternalPluginBridge::PluginGone() {
+  // Nothing will answer what the plugin was asked: its waits end now instead
+  // of at their limits.
+  CWebModule* node = CWebModule::PeekInstance();
+  const std::vector<ModuleResponseWaiter::RequestKey> asked(m_sentToPlugin.begin(),
+                                                            m_sentToPlugin.end());
+  const int ended = node ? node->Waiter().GiveUp(asked) : 0;
+  TLOGW(kTraceWarning, u"EPB plugin gone: process %u, node %u; %d waits for its answers end now",
+        static_cast<unsigned>(m_pluginProcessId), static_cast<unsigned>(m_pluginNodeId), ended);
+  ForgetPlugin();
+}
+
+void ExternalPluginBridge::RememberRequest(const INMessage& message) {
+  if (message.IsResponse()) return;
+  if (m_sentToPlugin.size() >= kRememberedRequests) m_sentToPlugin.pop_front();
+  m_sentToPlugin.push_back({message.GetCommand(), message.GetSequence()});
 }
 
 bool ExternalPluginBridge::WaitForPluginOnUiThread() {
@@ -143,6 +176,7 @@ bool ExternalPluginBridge::OnSendMessage(INMessage* message) {
     VISTRA_ASSERT_LINE("CWebModule::GetInstance()");
     return false;
   }
+  RememberRequest(*message);
   return node->SendMessageTo(message, m_pluginNodeId, 0, nullptr);
 }
 
@@ -169,8 +203,9 @@ bool ExternalPluginBridge::OnLoadPlugin() {
     LOG_ERROR("EPB LP -- Create process failed. [%d]", static_cast<int>(GetLastError()));
     return false;
   }
-  if (information.hProcess) CloseHandle(information.hProcess);
   if (information.hThread) CloseHandle(information.hThread);
+  ClosePluginProcess();
+  m_pluginProcess = information.hProcess;
   m_pluginProcessId = information.dwProcessId;
   LOG_INFO("EPB LP process:%u", static_cast<unsigned>(m_pluginProcessId));
   return true;
@@ -186,7 +221,9 @@ void ExternalPluginBridge::OnPluginStartup(INMessage* message) {
   const std::string eventGroup = event->GetGroupName();
   LOG_INFO("GroupId[%s] ProcessId[%d]", eventGroup.c_str(),
            static_cast<int>(event->GetProcessId()));
-  if (m_pluginNodeId != 0 && event->GetSourceNodeId() == m_pluginNodeId) {
+  if (m_pluginNodeId != 0 && event->GetSourceNodeId() == m_pluginNodeId &&
+      m_pluginProcessId != event->GetProcessId()) {
+    ClosePluginProcess();  // a restarted plugin node: known by id from now on
     m_pluginProcessId = event->GetProcessId();
   }
   if (m_pluginProcessId == 0 || m_pluginProcessId != event->GetProcessId()) return;
@@ -224,7 +261,7 @@ void ExternalPluginBridge::AbandonPlugin() {
   const std::u16string path =
       Utf8ToWide(PlatformFileName(WideToUtf8(ModuleDirectoryW() + m_pluginName)));
   CProcessUtil::KillProcessIfRunning(m_pluginProcessId, path.c_str());
-  ForgetPlugin();
+  PluginGone();
 }
 
 void ExternalPluginBridge::OnPluginShutdown(INMessage* event) {
@@ -314,7 +351,7 @@ void ExternalPluginBridge::CheckService() {
   CWebModule* node = CWebModule::PeekInstance();
   DWORD processId = 0;
   if (node && node->GetNodeProcessInfo(m_pluginNodeId, &processId) && processId != 0) return;
-  ForgetPlugin();
+  PluginGone();
   NotifyPluginShutdown();
 }
 

@@ -8,8 +8,11 @@
 // event is the only cross-thread signal.
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <string>
 
+#include "ModuleResponseWaiter.h"
 #include "Win32.h"
 
 class INMessage;
@@ -51,10 +54,17 @@ class ExternalPluginBridge {
  private:
   ExternalPluginBridge(HWND messageWindow, const std::u16string& pluginName);
   bool IsAttached() const;
+  // Whether the known plugin process still runs.
+  bool PluginRunning() const;
+  void ClosePluginProcess();
   bool WaitForPluginOnUiThread();
   static bool SendOnUiThread(HWND window, INMessage* message);
   // Back to "no plugin": ids cleared, alive event reset, service check off.
   void ForgetPlugin();
+  // The plugin died (or was ended): every wait for an answer from it ends at
+  // once, then it is forgotten.
+  void PluginGone();
+  void RememberRequest(const INMessage& message);
   void AbandonPlugin();
   static void ServiceTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 
@@ -62,9 +72,16 @@ class ExternalPluginBridge {
 
   std::u16string m_pluginName;
   DWORD m_pluginProcessId = 0;
+  // The launch's handle of that process while the id is the one launched:
+  // asking it costs no system call, and it never follows a reused id.
+  std::atomic<HANDLE> m_pluginProcess{nullptr};  // written on the UI thread only
   UINT m_pluginNodeId = 0;
   HANDLE m_PluginModuleAliveEvent = nullptr;
   HWND m_messageWindow = nullptr;
   DWORD m_uiThreadId = 0;
   int m_waitDepth = 0;
+  // Requests sent to the current plugin, newest last; a wait for any of
+  // them is given up when the plugin goes. Bounded: waits are few and short.
+  std::deque<ModuleResponseWaiter::RequestKey> m_sentToPlugin;
+  static constexpr size_t kRememberedRequests = 1024;
 };

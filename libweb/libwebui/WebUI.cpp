@@ -9,9 +9,12 @@
 #include "PluginExternal.h"
 #include "RemoteControlProxy.h"
 #include "Tracer.h"
+#include "WebCollection.h"
 #include "WebExternal.h"
 #include "WebModule.h"
+#include "WebWindow.h"
 #include "WebWrapper.h"
+#include "Webview.h"
 
 using namespace PluginExternal;
 
@@ -58,10 +61,10 @@ LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
 bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
   TRACE_SCOPE();
   CConfigManager::Initial(ModuleDirectoryW() + u"config/");
-  // The singletons, in the order Uninit takes them down in reverse. The web
-  // window collection joins this sequence with the web windows.
+  // The singletons, in the order Uninit takes them down in reverse.
   CImageLoader::GetInstance();
   CDrClientManager::GetInstance();
+  CWebCollection::GetInstance();
   CWebExternal::GetInstance()->Init(hostValue, dynamic_cast<IWebUIHandler*>(handler));
   CKrnProxy::GetInstance();
   return true;
@@ -71,6 +74,7 @@ bool CWebUI::Uninit() {
   TRACE_SCOPE();
   CKrnProxy::DestroyInstance();
   CWebExternal::DestroyInstance();
+  CWebCollection::DestroyInstance();
   CDrClientManager::DestroyInstance();
   CImageLoader::DestroyInstance();
   CConfigManager::_OnDestory();
@@ -103,7 +107,7 @@ bool CWebUI::Stop() {
 
 IWebView* CWebUI::CreateWebView() {
   TRACE_SCOPE();
-  return nullptr;
+  return new (std::nothrow) CWebView(GetRemoteControlProxy());
 }
 
 bool CWebUI::DestoryWebView(IWebView* view) {
@@ -112,20 +116,49 @@ bool CWebUI::DestoryWebView(IWebView* view) {
   return true;
 }
 
-IWebWindow* CWebUI::CreateWebWindow(UINT, UINT, UINT, UINT, UINT, UINT, UINT, const WCHAR*) {
+IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5, UINT p6, UINT,
+                                    const WCHAR* name) {
   TRACE_SCOPE();
-  return nullptr;
+  // Lives until the process ends, as the windows it names may.
+  static auto* named = new std::map<std::u16string, std::string>;
+  const std::u16string key = name ? name : u"";
+  std::string identifier;
+  if (!key.empty()) {
+    const auto found = named->find(key);
+    if (found != named->end()) {
+      if (CWebCollection::GetInstance()->GetWindowHandle(found->second.c_str())) {
+        identifier = found->second;
+      } else {
+        named->erase(found);
+      }
+    }
+  }
+  if (!identifier.empty()) return CWebCollection::GetInstance()->GetWindow(identifier.c_str());
+  identifier =
+      CWebWindow::Show(GetRemoteControlProxy(), name, static_cast<int>(p1), static_cast<int>(p2),
+                       static_cast<int>(p3), static_cast<int>(p4), WebWindowAddress(p5, p6));
+  if (!key.empty()) (*named)[key] = identifier;
+  return CWebCollection::GetInstance()->GetWindow(identifier.c_str());
 }
 
 bool CWebUI::DestoryWebWindow(IWebWindow* window) {
   TRACE_SCOPE();
+  // A web window deletes itself once its window is gone; deleting it under a
+  // live window would leave the window calling a freed object.
+  auto* webWindow = dynamic_cast<CWebWindow*>(window);
+  if (webWindow && IsWindow(webWindow->GetHWND())) {
+    DestroyWindow(webWindow->GetHWND());
+    return true;
+  }
   delete window;
   return true;
 }
 
-bool CWebUI::CloseWebWindow(UINT) { return true; }
+bool CWebUI::CloseWebWindow(UINT value) {
+  return CWebCollection::GetInstance()->CloseAllWindow(value != 0);
+}
 
-IWebCollection* CWebUI::GetCollection() { return nullptr; }
+IWebCollection* CWebUI::GetCollection() { return CWebCollection::GetInstance(); }
 
 IWebExpandCommunicator* CWebUI::GetCommunicator() { return &m_communicator; }
 
@@ -231,7 +264,8 @@ int CWebUI::OnExternalPluginRefreshPage(INMessage* message, LPARAM) {
 int CWebUI::OnExternalPluginCursorChanged(INMessage* message, LPARAM) {
   auto* event = dynamic_cast<WebbrowserCursorEvent*>(message);
   if (!event) return -1;
-  WebWrapper::OnCursorChanged(event->GetControlId(), event->GetValue());
+  WebWrapper::OnCursorChanged(event->GetControlId(),
+                              reinterpret_cast<HCURSOR>(static_cast<UINT_PTR>(event->GetValue())));
   return 1;
 }
 

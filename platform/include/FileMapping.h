@@ -54,3 +54,8 @@ BOOL UnmapViewOfFile(LPCVOID address);
 // Not in Win32 (there VirtualQuery answers it); readers of outside tables use
 // it to refuse a mapping that is smaller than its header claims.
 SIZE_T GetFileMappingSize(HANDLE mapping);
+// Copies 'bytes' of the object from 'offset' into 'buffer' without mapping a
+// view. Not in Win32: a reader that copies a large object once (a frame
+// image) saves mapping and unmapping every page. FALSE with ERROR_HANDLE_EOF
+// when the object is shorter.
+BOOL ReadFileMapping(HANDLE mapping, ULONGLONG offset, LPVOID buffer, SIZE_T bytes);

@@ -24,10 +24,10 @@
 DWORD GetDisplayBackend();
 
 struct NATIVEWINDOWINFO {
-  DWORD backend;          // DISPLAY_BACKEND_X11 when 'window' is set
-  char display[128];      // the $DISPLAY value of the window's connection
-  std::uint64_t window;   // X11 window id
-  DWORD processId;        // the process that owns the window
+  DWORD backend;         // DISPLAY_BACKEND_X11 when 'window' is set
+  char display[128];     // the $DISPLAY value of the window's connection
+  std::uint64_t window;  // X11 window id
+  DWORD processId;       // the process that owns the window
 };
 // Resolves a window handle of this process or of another process of the same
 // user. Fails with ERROR_INVALID_WINDOW_HANDLE for a handle that names no

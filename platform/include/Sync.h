@@ -37,9 +37,12 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 // - Events and file mappings have separate namespaces (Windows has one).
 // - A named event lives while any process holds a handle to it; a file left
 //   behind by holders that all died counts as gone.
-// - A process that dies inside a wait leaves a stale waiter count behind;
-//   it costs wake-up calls, and an auto-reset event may then keep one more
-//   pending release per such waiter.
+// - An auto-reset event holds at most one release: SetEvent on an event
+//   that is still set changes nothing, even when the waiter it woke has not
+//   taken the release yet (Windows would release a second waiter). So an
+//   event used as a lock never admits two holders through extra SetEvents,
+//   and a thread or process that dies inside a wait leaves nothing behind
+//   but, at most, one needless wake-up call.
 
 // The caller owns every handle returned here and closes it with CloseHandle.
 
@@ -55,9 +58,9 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL ini
 // Opens an existing named event; null with ERROR_FILE_NOT_FOUND when none.
 HANDLE OpenEventW(DWORD access, BOOL inheritHandle, LPCWSTR name);
 HANDLE OpenEventA(DWORD access, BOOL inheritHandle, LPCSTR name);
-// On an auto-reset event, releases one waiter per call while threads wait
-// (two quick calls with two waiters wake both); with none waiting the event
-// just turns set. A manual-reset event wakes every waiter.
+// On an auto-reset event, releases one waiter, or with none waiting leaves
+// the event set for the next one; an event already set stays as it is. A
+// manual-reset event wakes every waiter.
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 

@@ -32,11 +32,22 @@ struct MSG {
   WPARAM wParam;
   LPARAM lParam;
   DWORD time;
-  POINT pt;  // input: the cursor's screen position when it happened; else (0, 0)
+  POINT pt;        // input: the cursor's screen position when it happened; else (0, 0)
   DWORD lPrivate;  // platform use: MSGF_INPUT marks input read from the display
 };
 using LPMSG = MSG*;
 #define MSGF_INPUT 0x0001u
+
+#define LOWORD(value) (static_cast<WORD>(static_cast<DWORD_PTR>(value) & 0xFFFF))
+#define HIWORD(value) (static_cast<WORD>((static_cast<DWORD_PTR>(value) >> 16) & 0xFFFF))
+#define MAKELONG(low, high) \
+  (static_cast<LONG>(static_cast<WORD>(low) | (static_cast<DWORD>(static_cast<WORD>(high)) << 16)))
+#define MAKELPARAM(low, high) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(low, high))))
+#define MAKEWPARAM(low, high) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(low, high))))
+// Signed coordinates of mouse messages.
+#define GET_X_LPARAM(value) (static_cast<int>(static_cast<SHORT>(LOWORD(value))))
+#define GET_Y_LPARAM(value) (static_cast<int>(static_cast<SHORT>(HIWORD(value))))
+#define GET_WHEEL_DELTA_WPARAM(value) (static_cast<SHORT>(HIWORD(value)))
 
 struct COPYDATASTRUCT {
   ULONG_PTR dwData;

@@ -6,8 +6,8 @@
 
 #include "Clipboard.h"
 #include "DisplayConnection.h"
-#include "Process.h"
 #include "LastError.h"
+#include "Process.h"
 #include "WindowInternal.h"
 
 namespace platform_internal {
@@ -176,7 +176,8 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return nullptr;
   }
-  if (format != CF_UNICODETEXT || !FindBlock(memory) || GlobalSize(memory) / 2 > kMaxClipboardUnits) {
+  if (format != CF_UNICODETEXT || !FindBlock(memory) ||
+      GlobalSize(memory) / 2 > kMaxClipboardUnits) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

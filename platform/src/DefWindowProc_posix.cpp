@@ -148,8 +148,8 @@ LRESULT NonClientButtonDown(HWND window, WPARAM hit, LPARAM lParam) {
     return SendMessageW(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
   }
   if (code >= HTLEFT && code <= HTBOTTOMRIGHT) {
-    return SendMessageW(window, WM_SYSCOMMAND, SC_SIZE | static_cast<UINT>(code - HTLEFT + WMSZ_LEFT),
-                        lParam);
+    return SendMessageW(window, WM_SYSCOMMAND,
+                        SC_SIZE | static_cast<UINT>(code - HTLEFT + WMSZ_LEFT), lParam);
   }
   return 0;
 }

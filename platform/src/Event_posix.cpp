@@ -1,10 +1,15 @@
-// Events: a state word (0 = reset, 1 = set) waited on with a futex. A named
-// event keeps its state in its file R/evt/<encoded name>, mapped shared by
-// every process that holds it; an unnamed one keeps it in private memory.
+// Events: one futex word. 0 = reset, 1 = set, 2 = reset with threads that
+// may be asleep on it. A named event keeps the word in its file
+// R/evt/<encoded name>, mapped shared by every process that holds it; an
+// unnamed one keeps it in private memory.
+//
+// The word never counts waiters or pending releases: an auto-reset event
+// holds at most one release, so a waiter that died (or timed out) mid-wait
+// leaves at most a stale "2" behind, which costs one wake call and cannot
+// let a second holder into a lock.
 #include <sys/mman.h>
 
 #include <unistd.h>
-#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstddef>
@@ -25,20 +30,25 @@ struct SharedEventState {
   std::uint32_t magic;    // kEventMagic
   std::uint32_t version;  // kEventVersion
   std::uint32_t flags;    // bit 0: manual reset
-  std::uint32_t state;    // futex word: 0 reset, else set (auto-reset: releases pending)
-  std::uint32_t waiters;  // threads inside a wait
-  std::uint32_t reserved[3];
+  std::uint32_t state;    // futex word: kReset, kSet or kResetWithSleepers
+  std::uint32_t reserved[4];
 };
 static_assert(sizeof(SharedEventState) == 32);
 static_assert(offsetof(SharedEventState, magic) == 0);
 static_assert(offsetof(SharedEventState, version) == 4);
 static_assert(offsetof(SharedEventState, flags) == 8);
 static_assert(offsetof(SharedEventState, state) == 12);
-static_assert(offsetof(SharedEventState, waiters) == 16);
+static_assert(offsetof(SharedEventState, reserved) == 16);
 
 constexpr std::uint32_t kEventMagic = 0x54564556;  // "VEVT"
-constexpr std::uint32_t kEventVersion = 1;
+// Version 1 counted waiters in the word after 'state'; a waiter that died
+// left the count high. Its files are refused.
+constexpr std::uint32_t kEventVersion = 2;
 constexpr std::uint32_t kManualResetFlag = 1;
+
+constexpr std::uint32_t kReset = 0;
+constexpr std::uint32_t kSet = 1;
+constexpr std::uint32_t kResetWithSleepers = 2;
 
 using Atomic = std::atomic_ref<std::uint32_t>;
 
@@ -49,7 +59,7 @@ class EventObject : public KernelObject {
       : own_(std::make_unique<SharedEventState>()), state_(own_.get()), shared_(false) {
     std::memset(own_.get(), 0, sizeof(SharedEventState));
     own_->flags = manualReset ? kManualResetFlag : 0;
-    own_->state = initialState ? 1 : 0;
+    own_->state = initialState ? kSet : kReset;
   }
   // Named: state in the object's file, mapped here.
   EventObject(std::unique_ptr<NamedObject> file, SharedEventState* mapped)
@@ -61,78 +71,58 @@ class EventObject : public KernelObject {
 
   bool ManualReset() const { return (state_->flags & kManualResetFlag) != 0; }
 
-  // A manual-reset event just turns set. An auto-reset one releases one
-  // waiter per SetEvent while waiters are queued (as Windows does), so two
-  // quick SetEvents with two waiters wake both; with nobody waiting it only
-  // turns set.
+  // Setting a set event changes nothing. Sleepers are woken only when one
+  // marked the word: all of them for a manual-reset event, one otherwise.
   void Set() {
-    Atomic state(state_->state);
-    Atomic waiters(state_->waiters);
-    if (ManualReset()) {
-      state.store(1);
-      if (waiters.load() != 0) FutexWake(&state_->state, INT_MAX, shared_);
-      return;
+    if (Word().exchange(kSet) == kResetWithSleepers) {
+      FutexWake(&state_->state, ManualReset() ? INT_MAX : 1, shared_);
     }
-    std::uint32_t current = state.load();
-    for (;;) {
-      const std::uint32_t limit = std::max<std::uint32_t>(1, waiters.load());
-      if (current >= limit) return;  // already set for everyone waiting
-      if (state.compare_exchange_weak(current, current + 1)) break;
-    }
-    if (waiters.load() != 0) FutexWake(&state_->state, 1, shared_);
   }
 
-  void Reset() { Atomic(state_->state).store(0); }
+  // Only a set event turns reset: a "2" must stay so its sleepers get woken.
+  void Reset() {
+    std::uint32_t expected = kSet;
+    Word().compare_exchange_strong(expected, kReset);
+  }
 
   DWORD Wait(DWORD milliseconds) override {
-    if (TryConsume()) return WAIT_OBJECT_0;
+    std::uint32_t current = Word().load();
+    if (current == kSet && Take(current, kReset)) return WAIT_OBJECT_0;
     if (milliseconds == 0) return WAIT_TIMEOUT;
     const std::int64_t deadline =
         milliseconds == INFINITE
             ? -1
             : MonotonicNowNs() + static_cast<std::int64_t>(milliseconds) * 1000000;
-    Atomic waiters(state_->waiters);
-    waiters.fetch_add(1);
-    DWORD result = WAIT_TIMEOUT;
     for (;;) {
-      if (TryConsume()) {
-        result = WAIT_OBJECT_0;
-        break;
+      current = Word().load();
+      // Taken after sleeping, the word stays marked: others may still sleep.
+      if (current == kSet) {
+        if (Take(current, kResetWithSleepers)) return WAIT_OBJECT_0;
+        continue;
+      }
+      // Anything else (a value a faulty peer left) counts as reset, or the
+      // futex below would never sleep.
+      if (current != kResetWithSleepers &&
+          !Word().compare_exchange_strong(current, kResetWithSleepers)) {
+        continue;
       }
       // A futex that keeps failing for another reason must not spin past the time.
-      if (!FutexWait(&state_->state, 0, deadline, shared_) ||
+      if (!FutexWait(&state_->state, kResetWithSleepers, deadline, shared_) ||
           (deadline >= 0 && MonotonicNowNs() >= deadline)) {
-        if (TryConsume()) result = WAIT_OBJECT_0;
-        break;
+        current = Word().load();
+        return current == kSet && Take(current, kResetWithSleepers) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
       }
     }
-    waiters.fetch_sub(1);
-    if (!ManualReset()) TrimReleases();
-    return result;
   }
 
  private:
-  // Takes one release of an auto-reset event; only looks at a manual one.
-  bool TryConsume() {
-    Atomic state(state_->state);
-    if (ManualReset()) return state.load() != 0;
-    std::uint32_t current = state.load();
-    while (current != 0) {
-      if (state.compare_exchange_weak(current, current - 1)) return true;
-    }
-    return false;
-  }
+  Atomic Word() { return Atomic(state_->state); }
 
-  // Releases meant for waiters that timed out meanwhile shrink back to at
-  // most one per remaining waiter (at least "set").
-  void TrimReleases() {
-    Atomic state(state_->state);
-    std::uint32_t current = state.load();
-    for (;;) {
-      const std::uint32_t limit = std::max<std::uint32_t>(1, Atomic(state_->waiters).load());
-      if (current <= limit) return;
-      if (state.compare_exchange_weak(current, limit)) return;
-    }
+  // A manual-reset event stays set; an auto-reset one is taken by whoever
+  // swaps the set word first.
+  bool Take(std::uint32_t& current, std::uint32_t leaveAs) {
+    if (ManualReset()) return true;
+    return Word().compare_exchange_strong(current, leaveAs);
   }
 
   std::unique_ptr<SharedEventState> own_;
@@ -179,7 +169,7 @@ HANDLE CreateEventUtf8(BOOL manualReset, BOOL initialState, const std::string* n
     initial.magic = kEventMagic;
     initial.version = kEventVersion;
     initial.flags = manualReset ? kManualResetFlag : 0;
-    initial.state = initialState ? 1 : 0;
+    initial.state = initialState ? kSet : kReset;
     return ::pwrite(fd, &initial, sizeof initial, 0) == static_cast<ssize_t>(sizeof initial);
   };
   bool existed = false;

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <map>
 #include <mutex>
 
@@ -201,4 +203,29 @@ BOOL UnmapViewOfFile(LPCVOID address) {
 SIZE_T GetFileMappingSize(HANDLE mapping) {
   auto object = FindHandleAs<FileMappingObject>(mapping);
   return object ? static_cast<SIZE_T>(object->size()) : 0;
+}
+
+BOOL ReadFileMapping(HANDLE mapping, ULONGLONG offset, LPVOID buffer, SIZE_T bytes) {
+  auto object = FindHandleAs<FileMappingObject>(mapping);
+  if (!object || (bytes && !buffer)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (offset > object->size() || bytes > object->size() - offset) {
+    SetLastError(ERROR_HANDLE_EOF);
+    return FALSE;
+  }
+  auto* out = static_cast<char*>(buffer);
+  while (bytes > 0) {
+    const ssize_t got = ::pread(object->fd(), out, bytes, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      SetLastError(got == 0 ? ERROR_HANDLE_EOF : ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    out += got;
+    offset += static_cast<ULONGLONG>(got);
+    bytes -= static_cast<SIZE_T>(got);
+  }
+  return TRUE;
 }

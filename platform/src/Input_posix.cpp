@@ -242,10 +242,13 @@ void SetCursorOnDisplay(HCURSOR cursor) {
 }
 
 void SendKillFocus(DWORD handle, HWND next) {
-  if (auto record = Find(handle)) SendToWindow(record, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+  if (auto record = Find(handle))
+    SendToWindow(record, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
 }
 
 }  // namespace
+
+std::u16string TypedText(UINT virtualKey);
 
 void RecordCursorPos(POINT screen) {
   StateLock lock(StateMutex());
@@ -354,7 +357,8 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
     SendToWindow(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                  MakePointParam(static_cast<int>(hit), static_cast<int>(button.down)));
   }
-  const bool isDouble = down && IsDoubleClick(target, button.down, input.screen, time, !client_area);
+  const bool isDouble =
+      down && IsDoubleClick(target, button.down, input.screen, time, !client_area);
   if (client_area) {
     const UINT message = down ? (isDouble ? button.doubleClick : button.down) : button.up;
     post(message, keyFlags, clientParam);
@@ -373,13 +377,19 @@ void DeliverKeyInput(const KeyInput& input) {
     InputState& state = Input();
     SetKeyWithSides(state.asyncKeys, static_cast<int>(input.virtualKey), input.down);
     focus = state.focus ? state.focus : state.active;
+  }
+  std::u16string text = input.text;
+  if (input.typesDefault) text = TypedText(input.virtualKey);
+  {
+    StateLock lock(StateMutex());
+    InputState& state = Input();
     alt = KeyDown(state.asyncKeys, VK_MENU);
   }
   auto target = Find(focus);
   if (!target || !IsEnabledChain(target)) return;
   const bool system = alt || input.virtualKey == VK_F10 || input.virtualKey == VK_MENU;
-  const UINT message = input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
-                                  : (system ? WM_SYSKEYUP : WM_KEYUP);
+  const UINT message =
+      input.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
   LPARAM flags = 1 | static_cast<LPARAM>((input.scanCode & 0xFF) << 16);
   if (alt) flags |= 1L << 29;
   if (!input.down) flags |= (1L << 30) | (1L << 31);
@@ -388,10 +398,35 @@ void DeliverKeyInput(const KeyInput& input) {
   const DWORD time = input.time ? input.time : GetTickCount();
   PostInputMessage(target, message, input.virtualKey, flags, cursor, time, input.fromDisplay);
   if (!input.down) return;
-  for (char16_t unit : input.text) {
+  for (char16_t unit : text) {
     PostInputMessage(target, alt ? WM_SYSCHAR : WM_CHAR, unit, flags, cursor, time,
                      input.fromDisplay);
   }
+}
+
+void QueueRawInput(ThreadQueue& queue, const RawInput& input) {
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.dead) return;
+    queue.rawInput.push_back(input);
+  }
+  queue.Wake();
+}
+
+bool RouteRawInput(ThreadQueue& queue) {
+  RawInput input;
+  {
+    std::lock_guard lock(queue.mutex);
+    if (queue.rawInput.empty()) return false;
+    input = std::move(queue.rawInput.front());
+    queue.rawInput.pop_front();
+  }
+  if (input.isMouse) {
+    DeliverMouseInput(input.mouse, input.topLevelHint);
+  } else {
+    DeliverKeyInput(input.key);
+  }
+  return true;
 }
 
 void ForgetInputWindow(DWORD handle) {
@@ -423,20 +458,8 @@ void ActivateTopLevel(const std::shared_ptr<WindowRecord>& record, WORD how) {
     state.active = record->handle;
   }
   const HWND window = ValueToHandle(record->handle);
-  if (auto old = Find(previous)) {
-    DWORD focus = 0;
-    {
-      StateLock lock(StateMutex());
-      focus = Input().focus;
-    }
-    auto focusRecord = Find(focus);
-    if (focusRecord && TopOf(focusRecord) == old) {
-      {
-        StateLock lock(StateMutex());
-        Input().focus = 0;
-      }
-      SendKillFocus(focus, window);
-    }
+  auto old = Find(previous);
+  if (old) {
     SendToWindow(old, WM_NCACTIVATE, FALSE, 0);
     SendToWindow(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(window));
   }
@@ -451,6 +474,18 @@ void ActivateTopLevel(const std::shared_ptr<WindowRecord>& record, WORD how) {
   }
   SendToWindow(record, WM_NCACTIVATE, TRUE, 0);
   SendToWindow(record, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(ValueToHandle(previous)));
+  // The focus never stays in a window that is no longer active.
+  DWORD stale = 0;
+  {
+    StateLock lock(StateMutex());
+    InputState& state = Input();
+    auto focusRecord = Find(state.focus);
+    if (old && focusRecord && TopLevelOf(focusRecord) == old) {
+      stale = state.focus;
+      state.focus = 0;
+    }
+  }
+  if (stale) SendKillFocus(stale, nullptr);
 }
 
 void DeactivateIfActive(const std::shared_ptr<WindowRecord>& record, bool handToOwner) {
@@ -462,8 +497,8 @@ void DeactivateIfActive(const std::shared_ptr<WindowRecord>& record, bool handTo
     StateLock lock(StateMutex());
     InputState& state = Input();
     auto focusRecord = Find(state.focus);
-    if (focusRecord && (focusRecord == record || IsChild(ValueToHandle(record->handle),
-                                                         ValueToHandle(state.focus)))) {
+    if (focusRecord && (focusRecord == record ||
+                        IsChild(ValueToHandle(record->handle), ValueToHandle(state.focus)))) {
       lostFocus = state.focus;
       state.focus = 0;
     }
@@ -562,6 +597,7 @@ using namespace platform_internal;
 
 HWND SetFocus(HWND window) {
   std::shared_ptr<WindowRecord> record;
+  const HWND before = GetFocus();
   if (window) {
     record = FindWindowOrFail(window);
     if (!record || record->kind == WindowKind::MessageOnly) return nullptr;
@@ -586,7 +622,8 @@ HWND SetFocus(HWND window) {
   if (record && IsAlive(record)) {
     SendToWindow(record, WM_SETFOCUS, reinterpret_cast<WPARAM>(ValueToHandle(previous)), 0);
   }
-  return ValueToHandle(previous);
+  // Activation may already have moved the focus; the caller learns where it was.
+  return before;
 }
 
 HWND GetFocus() {
@@ -797,10 +834,8 @@ BOOL ImmSetCompositionWindow(HIMC context, LPCOMPOSITIONFORM form) {
   return TRUE;
 }
 
-namespace {
-
 // The text a key types in the default layout, for synthesised input.
-std::u16string TypedText(UINT virtualKey) {
+std::u16string platform_internal::TypedText(UINT virtualKey) {
   bool shift = false;
   bool control = false;
   {
@@ -829,6 +864,26 @@ std::u16string TypedText(UINT virtualKey) {
       return u"\x1b";
     default:
       return {};
+  }
+}
+
+namespace {
+
+// Headless input goes to the queue of the thread whose window it will
+// reach: the capture's, the focus's or the one under the point.
+void QueueHeadless(const RawInput& input) {
+  DWORD target = 0;
+  {
+    StateLock lock(StateMutex());
+    target = input.isMouse ? Input().capture : (Input().focus ? Input().focus : Input().active);
+  }
+  if (!target && input.isMouse) target = HandleToValue(WindowFromPoint(input.mouse.screen));
+  auto record = Find(target);
+  if (record) {
+    QueueRawInput(*record->queue, input);
+  } else if (ThreadQueue* own = CurrentQueue()) {
+    // Routed when taken: a capture set by then catches it.
+    QueueRawInput(*own, input);
   }
 }
 
@@ -864,9 +919,9 @@ bool SendMouse(const MOUSEINPUT& mouse) {
       position.y += mouse.dy;
     }
   }
-  const DWORD order[] = {MOUSEEVENTF_MOVE,      MOUSEEVENTF_LEFTDOWN,   MOUSEEVENTF_RIGHTDOWN,
-                         MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_LEFTUP,     MOUSEEVENTF_RIGHTUP,
-                         MOUSEEVENTF_MIDDLEUP,  MOUSEEVENTF_WHEEL};
+  const DWORD order[] = {MOUSEEVENTF_MOVE,       MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_RIGHTDOWN,
+                         MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_LEFTUP,   MOUSEEVENTF_RIGHTUP,
+                         MOUSEEVENTF_MIDDLEUP,   MOUSEEVENTF_WHEEL};
   for (DWORD flag : order) {
     if (!(mouse.dwFlags & flag)) continue;
     MouseInput input;
@@ -877,7 +932,7 @@ bool SendMouse(const MOUSEINPUT& mouse) {
     if (UsingX11()) {
       if (!InjectMouse(input)) return false;
     } else {
-      DeliverMouseInput(input, 0);
+      QueueHeadless(RawInput{true, input, {}, 0});
     }
   }
   return true;
@@ -891,8 +946,9 @@ bool SendKey(const KEYBDINPUT& key) {
   input.virtualKey = unicode ? VK_PACKET : key.wVk;
   input.down = down;
   input.time = key.time;
-  if (down) input.text = unicode ? std::u16string(1, static_cast<char16_t>(key.wScan)) : TypedText(key.wVk);
-  DeliverKeyInput(input);
+  if (down && unicode) input.text = std::u16string(1, static_cast<char16_t>(key.wScan));
+  input.typesDefault = down && !unicode;
+  QueueHeadless(RawInput{false, {}, input, 0});
   return true;
 }
 
@@ -906,7 +962,7 @@ UINT SendInput(UINT count, const INPUT* inputs, int size) {
   UINT sent = 0;
   for (; sent < count; ++sent) {
     const INPUT& input = inputs[sent];
-    const bool ok = input.type == INPUT_MOUSE ? SendMouse(input.mi)
+    const bool ok = input.type == INPUT_MOUSE      ? SendMouse(input.mi)
                     : input.type == INPUT_KEYBOARD ? SendKey(input.ki)
                                                    : false;
     if (!ok) {

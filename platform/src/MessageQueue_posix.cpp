@@ -114,16 +114,23 @@ bool FindMessage(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT
                  bool remove, bool runIncoming) {
   if (runIncoming) queue.RunIncoming();
   bool found = false;
+  for (;;) {
+    {
+      std::lock_guard lock(queue.mutex);
+      for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+        if (filter && it->hwnd != filter) continue;
+        if (!InRange(it->message, filterMin, filterMax)) continue;
+        *out = *it;
+        if (remove) queue.posted.erase(it);
+        found = true;
+        break;
+      }
+    }
+    // Input becomes messages one event at a time, as it is asked for.
+    if (found || !RouteRawInput(queue)) break;
+  }
   {
     std::lock_guard lock(queue.mutex);
-    for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
-      if (filter && it->hwnd != filter) continue;
-      if (!InRange(it->message, filterMin, filterMax)) continue;
-      *out = *it;
-      if (remove) queue.posted.erase(it);
-      found = true;
-      break;
-    }
     if (!found && queue.quitPosted) {
       *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0, GetTickCount(), {}, 0};
       if (remove) queue.quitPosted = false;
@@ -389,8 +396,8 @@ bool ThreadQueue::DrainIncomingOnce() {
   bool failed = true;
   auto record = FindWindow(sent->window);
   if (record && record->queue.get() == this) {
-    result = sent->task ? sent->task()
-                        : CallWindow(record, sent->message, sent->wParam, sent->lParam);
+    result =
+        sent->task ? sent->task() : CallWindow(record, sent->message, sent->wParam, sent->lParam);
     failed = false;
   }
   {
@@ -409,8 +416,7 @@ void ThreadQueue::ClearWake() {
 }
 
 void ThreadQueue::RunIncoming() {
-  while (DrainIncomingOnce()) {
-  }
+  RunQueuedSends();
   if (display) display->ReadEvents();
   if (descriptorMode) ClearWake();
   if (watches_.empty()) return;
@@ -418,7 +424,16 @@ void ThreadQueue::RunIncoming() {
   const int count = ::epoll_wait(waitFd_, events, 16, 0);
   bool ignored = false;
   if (count > 0) ServeEvents(events, count, -1, ignored);
-  while (DrainIncomingOnce()) {
+  RunQueuedSends();
+}
+
+void ThreadQueue::RunQueuedSends() {
+  size_t queued = 0;
+  {
+    std::lock_guard lock(mutex);
+    queued = incoming.size();
+  }
+  while (queued-- > 0 && DrainIncomingOnce()) {
   }
 }
 
@@ -477,8 +492,7 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax) {
     queue->Wait(MillisecondsToNextTimer(*queue, window));
     // The wait served what was ready; only in-process sends remain to run.
     runIncoming = false;
-    while (queue->DrainIncoming()) {
-    }
+    queue->RunQueuedSends();
   }
 }
 
@@ -604,8 +618,9 @@ namespace platform_internal {
 
 bool PostInputMessage(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wParam,
                       LPARAM lParam, POINT screen, DWORD time, bool fromDisplay) {
-  const MSG posted{ValueToHandle(record->handle), message, wParam, lParam,
-                   time ? time : GetTickCount(), screen, fromDisplay ? MSGF_INPUT : 0u};
+  const MSG posted{
+      ValueToHandle(record->handle), message, wParam, lParam, time ? time : GetTickCount(), screen,
+      fromDisplay ? MSGF_INPUT : 0u};
   const bool move = message == WM_MOUSEMOVE || message == WM_NCMOUSEMOVE;
   return Post(record->queue, posted, move);
 }
@@ -624,7 +639,7 @@ int GetMessageQueueTimeout() {
   {
     std::lock_guard lock(queue->mutex);
     if (!queue->posted.empty() || !queue->incoming.empty() || queue->quitPosted ||
-        !queue->paintPending.empty()) {
+        !queue->paintPending.empty() || !queue->rawInput.empty()) {
       return 0;
     }
   }

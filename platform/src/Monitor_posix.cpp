@@ -18,8 +18,8 @@ RECT WorkAreaRect() { return QueryDisplayFacts().workArea; }
 MINMAXINFO DefaultMinMaxInfo() {
   const DisplayFacts facts = QueryDisplayFacts();
   MINMAXINFO info{};
-  info.ptMaxSize = POINT{facts.workArea.right - facts.workArea.left,
-                         facts.workArea.bottom - facts.workArea.top};
+  info.ptMaxSize =
+      POINT{facts.workArea.right - facts.workArea.left, facts.workArea.bottom - facts.workArea.top};
   info.ptMaxPosition = POINT{0, 0};
   info.ptMinTrackSize = POINT{1, 1};
   info.ptMaxTrackSize =

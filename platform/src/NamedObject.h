@@ -6,7 +6,9 @@
 // initialised, already locked) and links it into place, so an opener never
 // sees a half-made object. Whoever lets go last (an exclusive flock
 // succeeds) removes the name; a file nobody holds any more (its last holder
-// died) counts as gone and is replaced. See docs/cross-process-contract.md.
+// died) counts as gone and is replaced; temporary files of creators that
+// died are removed by the next creation in the folder. See
+// docs/cross-process-contract.md.
 // Objects are used by one thread at a time or behind their owner's lock.
 #pragma once
 

@@ -1,13 +1,17 @@
 #include "NamedObject.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "LastError.h"
 #include "RuntimeDirectory.h"
@@ -107,13 +111,50 @@ std::string TemporaryPath(const std::string& path) {
          std::to_string(counter.fetch_add(1));
 }
 
+// The creator's process id in a temporary name "~<pid>.<counter>", or 0.
+pid_t CreatorOfTemporary(const char* name) {
+  if (name[0] != '~' || name[1] < '0' || name[1] > '9') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long pid = std::strtol(name + 1, &end, 10);
+  if (errno != 0 || end == name + 1 || *end != '.' || pid <= 0 || pid > 0x7FFFFFFF) return 0;
+  const char* counter = end + 1;
+  if (*counter == '\0') return 0;
+  for (const char* c = counter; *c; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool ProcessGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// A creator that died between making its temporary file and linking it
+// leaves the file behind; whoever creates next in the folder removes it.
+void RemoveTemporariesOfDeadCreators(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t creator = CreatorOfTemporary(entry->d_name);
+    if (creator == 0 || creator == self || !ProcessGone(creator)) continue;
+    ::unlinkat(::dirfd(directory), entry->d_name, 0);
+  }
+  ::closedir(directory);
+}
+
 enum class CreateResult { kCreated, kExists, kFailed };
 
 CreateResult CreateHeld(const std::string& path, std::uint64_t size,
                         const NamedObject::Prepare& prepare, int& fdOut) {
-  const std::string temporary = TemporaryPath(path);
-  const int fd =
-      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  RemoveTemporariesOfDeadCreators(path.substr(0, path.rfind('/')));
+  // A leftover of an earlier process that had our pid may hold a name.
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+    temporary = TemporaryPath(path);
+    fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     SetLastError(ErrorFromErrno(errno));
     return CreateResult::kFailed;

@@ -36,8 +36,8 @@ bool ReadNativeFile(DWORD handle, NATIVEWINDOWINFO* info) {
   if (fd < 0) return false;
   struct stat status {};
   char text[512] = {};
-  const bool trusted = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                       status.st_uid == ::geteuid();
+  const bool trusted =
+      ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
   const ssize_t got = trusted ? ::read(fd, text, sizeof text - 1) : -1;
   ::close(fd);
   if (got <= 0) return false;

@@ -110,7 +110,8 @@ void FinishContext(DeviceContext* context) {
     std::lock_guard lock(table.mutex);
     table.live.erase(context);
   }
-  if (context->topLevel && !IsRectEmpty(&context->clip)) PresentRect(context->topLevel, context->clip);
+  if (context->topLevel && !IsRectEmpty(&context->clip))
+    PresentRect(context->topLevel, context->clip);
   delete context;
 }
 
@@ -131,8 +132,8 @@ std::uint32_t Unpremultiply(std::uint32_t pixel) {
   auto channel = [alpha](std::uint32_t value) {
     return std::min<std::uint32_t>(255, (value * 255 + alpha / 2) / alpha);
   };
-  return (alpha << 24) | (channel((pixel >> 16) & 0xFF) << 16) | (channel((pixel >> 8) & 0xFF) << 8) |
-         channel(pixel & 0xFF);
+  return (alpha << 24) | (channel((pixel >> 16) & 0xFF) << 16) |
+         (channel((pixel >> 8) & 0xFF) << 8) | channel(pixel & 0xFF);
 }
 
 // The back buffer as a picture: straight alpha, the region's outside clear.
@@ -142,7 +143,8 @@ void BufferPicture(const std::shared_ptr<WindowRecord>& record, int* width, int*
   *width = record->buffer.width;
   *height = record->buffer.height;
   pixels->resize(record->buffer.pixels.size());
-  for (size_t i = 0; i < pixels->size(); ++i) (*pixels)[i] = Unpremultiply(record->buffer.pixels[i]);
+  for (size_t i = 0; i < pixels->size(); ++i)
+    (*pixels)[i] = Unpremultiply(record->buffer.pixels[i]);
   if (!record->region) return;
   for (int y = 0; y < *height; ++y) {
     int left = 0;

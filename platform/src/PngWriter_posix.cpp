@@ -27,7 +27,8 @@ void PutChunk(std::vector<unsigned char>& out, const char type[4],
   PutBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-std::vector<unsigned char> RawRows(int width, int height, const std::vector<std::uint32_t>& pixels) {
+std::vector<unsigned char> RawRows(int width, int height,
+                                   const std::vector<std::uint32_t>& pixels) {
   std::vector<unsigned char> raw;
   raw.reserve(static_cast<size_t>(height) * (static_cast<size_t>(width) * 4 + 1));
   for (int y = 0; y < height; ++y) {
@@ -54,7 +55,8 @@ bool WritePng(const std::string& path, int width, int height,
   const std::vector<unsigned char> raw = RawRows(width, height, pixels);
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::vector<unsigned char> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) {
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+      Z_OK) {
     return false;
   }
   packed.resize(packedSize);

@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <map>
@@ -61,6 +63,8 @@ class ChildState {
   // True when exited within the time.
   bool WaitExit(DWORD milliseconds) {
     std::unique_lock<std::mutex> guard(lock_);
+    // "Still running?" is asked on every send to a plugin: no timed sleep.
+    if (milliseconds == 0) return exited_;
     if (milliseconds == INFINITE) {
       changed_.wait(guard, [this] { return exited_; });
       return true;
@@ -215,7 +219,24 @@ using namespace platform_internal;
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 // The kernel's thread id, so it matches what other tools show for the thread.
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+// A forked child's only thread keeps its parent's cached id: forks renew it.
+std::atomic<unsigned> forkGeneration{0};
+void CountFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+}  // namespace
+
+// Asked on every send and log line: the id is kept per thread.
+DWORD GetCurrentThreadId() {
+  static const bool forksCounted = ::pthread_atfork(nullptr, nullptr, &CountFork) == 0;
+  thread_local DWORD cached = 0;
+  thread_local unsigned generation = 0;
+  const unsigned now = forkGeneration.load(std::memory_order_relaxed);
+  if (cached == 0 || generation != now || !forksCounted) {
+    cached = static_cast<DWORD>(::gettid());
+    generation = now;
+  }
+  return cached;
+}
 
 BOOL CreateProcessFromArgvW(LPCWSTR application, const std::vector<std::u16string>& arguments,
                             LPCWSTR currentDirectory, PROCESS_INFORMATION* information) {

@@ -11,9 +11,7 @@ namespace platform_internal {
 
 namespace {
 
-bool IsMouseMessage(UINT message) {
-  return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL;
-}
+bool IsMouseMessage(UINT message) { return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL; }
 
 // The screen point a mouse message stands for: input from the display
 // carries it; a posted message carries client coordinates of its window now.

@@ -19,7 +19,7 @@ bool TakeDueTimer(ThreadQueue& queue, HWND filter, bool remove, MSG* out) {
   }
   if (!due) return false;
   *out = MSG{due->window,    WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->procedure),
-             GetTickCount(), {}};
+             GetTickCount(), {},       0};
   if (remove) due->due = now + due->elapse;
   return true;
 }

@@ -40,6 +40,10 @@ constexpr size_t kKeepsBetweenPrunes = 256;
 constexpr size_t kMaxConnectionsPerThread = 512;
 constexpr int kListenBacklog = 128;
 constexpr int kClaimAttempts = 64;
+// Every connection's receive limit: a read that sleeps for an answer wakes at
+// least this often, so it is used only while more than a slice is left.
+constexpr int kReceiveSliceMs = 50;
+constexpr int kReceiveSliceMarginMs = 10;  // the kernel rounds the limit up
 
 std::string HexHandle(DWORD handle) {
   char text[9];
@@ -174,7 +178,10 @@ bool IdleConnectionAlive(int fd) {
   return ::poll(&probe, 1, 0) == 0;
 }
 
-int TakeIdleConnection(DWORD handle) {
+// A kept connection to 'handle', or -1. 'checkAlive' skips connections the
+// receiver closed; a send does without the check, as it sees a closed
+// connection itself and connects again.
+int TakeIdleConnection(DWORD handle, bool checkAlive = true) {
   auto& pool = Pool();
   for (;;) {
     int fd = -1;
@@ -185,7 +192,7 @@ int TakeIdleConnection(DWORD handle) {
       fd = found->second.back();
       found->second.pop_back();
     }
-    if (IdleConnectionAlive(fd)) return fd;
+    if (!checkAlive || IdleConnectionAlive(fd)) return fd;
     ::close(fd);
   }
 }
@@ -236,6 +243,11 @@ int ConnectTo(DWORD handle, Clock::time_point deadline, bool infinite, ConnectEr
   if (directory.empty() || !FillAddress(directory + "/" + HexHandle(handle), address)) return -1;
   const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  const timeval slice{0, kReceiveSliceMs * 1000};
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice) != 0) {
+    ::close(fd);
+    return -1;
+  }
   // A full backlog makes connect wait; SO_SNDTIMEO bounds that wait.
   if (!infinite) {
     const int left = RemainingMilliseconds(deadline, false);
@@ -262,8 +274,7 @@ bool WaitReady(int fd, short events, ThreadQueue* queue, Clock::time_point deadl
     const int left = RemainingMilliseconds(deadline, infinite);
     if (queue && events == POLLIN) {
       if (queue->Wait(left, fd, true)) return true;
-      while (queue->DrainIncoming()) {
-      }
+      queue->RunQueuedSends();
     } else {
       pollfd ready{fd, events, 0};
       const int count = ::poll(&ready, 1, left);
@@ -290,16 +301,23 @@ Exchange RunExchange(int fd, const CopyDataPacketHeader& header, const void* dat
     if (errno != EAGAIN) return Exchange::Failed;
     if (!WaitReady(fd, POLLOUT, nullptr, deadline, infinite)) return Exchange::TimedOut;
   }
+  // The receiver has yet to run: wait before reading, not after a vain read.
+  // With nothing to serve meanwhile the read itself sleeps, one slice at a
+  // time; near the deadline (or with a queue to serve) a poll waits instead.
   for (;;) {
+    const bool sleepInRead = !queue && (infinite || RemainingMilliseconds(deadline, false) >=
+                                                        kReceiveSliceMs + kReceiveSliceMarginMs);
+    if (!sleepInRead && !WaitReady(fd, POLLIN, queue, deadline, infinite)) {
+      return Exchange::TimedOut;
+    }
     CopyDataReply reply = 0;
-    const ssize_t got = ::recv(fd, &reply, sizeof reply, MSG_DONTWAIT);
+    const ssize_t got = ::recv(fd, &reply, sizeof reply, sleepInRead ? 0 : MSG_DONTWAIT);
     if (got == sizeof reply) {
       answer = static_cast<LRESULT>(reply);
       return Exchange::Answered;
     }
     if (got == 0 || (got < 0 && errno == ECONNRESET)) return Exchange::Closed;
     if (got > 0 || (errno != EAGAIN && errno != EINTR)) return Exchange::Failed;
-    if (!WaitReady(fd, POLLIN, queue, deadline, infinite)) return Exchange::TimedOut;
   }
 }
 
@@ -500,7 +518,7 @@ LRESULT SendCopyDataToProcess(DWORD handle, WPARAM wParam, const COPYDATASTRUCT*
   ThreadQueue* queue = (flags & SMTO_BLOCK) ? nullptr : ExistingQueue();
 
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd = TakeIdleConnection(handle);
+    int fd = TakeIdleConnection(handle, false);
     const bool kept = fd >= 0;
     if (!kept) {
       ConnectError error;

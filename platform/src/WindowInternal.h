@@ -60,6 +60,32 @@ struct Timer {
 struct WindowRecord;
 class DisplayConnection;
 
+enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel };
+struct MouseInput {
+  MouseAction action = MouseAction::Move;
+  POINT screen{};
+  int wheelDelta = 0;
+  DWORD time = 0;
+  bool fromDisplay = false;
+};
+struct KeyInput {
+  UINT virtualKey = 0;
+  bool down = true;
+  std::u16string text;        // typed text (WM_CHAR units) for a key press
+  bool typesDefault = false;  // synthesised: type what the key types in the default layout
+  DWORD scanCode = 0;
+  bool fromDisplay = false;
+  DWORD time = 0;
+};
+// Input waiting to be routed: like Windows, input is given its window when
+// the thread takes it, so a capture set meanwhile applies.
+struct RawInput {
+  bool isMouse = true;
+  MouseInput mouse;
+  KeyInput key;
+  DWORD topLevelHint = 0;
+};
+
 // What a file descriptor of a queue's wait set stands for.
 struct Watch {
   enum class Kind { Listener, Connection, Display } kind = Kind::Listener;
@@ -99,8 +125,10 @@ class ThreadQueue {
   int WaitDescriptor();
   size_t ConnectionCount() const;
   int LeastRecentlyUsedConnection() const;
-  // Owner thread: runs one sent message from another thread; false if none.
-  bool DrainIncoming() { return DrainIncomingOnce(); }
+  // Owner thread: runs the messages other threads have sent by now; later
+  // ones wait for the next call, so a stream of sends cannot hold the owner
+  // away from its posted messages, timers and time limits.
+  void RunQueuedSends();
 
   std::mutex mutex;
   std::deque<MSG> posted;                             // guarded by mutex
@@ -111,6 +139,7 @@ class ThreadQueue {
 
   // Windows of this thread waiting for WM_PAINT, in invalidation order.
   std::vector<DWORD> paintPending;  // guarded by mutex
+  std::deque<RawInput> rawInput;    // guarded by mutex
 
   // Owner thread only.
   std::vector<Timer> timers;
@@ -190,14 +219,14 @@ struct WindowRecord {
   ShowState state = ShowState::Normal;
   RECT restoreRect{};
   bool restoreToMaximized = false;
-  HWND owner = nullptr;         // top-level windows
-  bool foreignParent = false;   // 'parent' is another process's window
+  HWND owner = nullptr;        // top-level windows
+  bool foreignParent = false;  // 'parent' is another process's window
   std::u16string text;
   std::vector<DWORD> children;  // bottom to top
   bool hasInvalid = false;
-  RECT invalid{};               // client coordinates
+  RECT invalid{};  // client coordinates
   std::unique_ptr<RegionShape> region;
-  BackBuffer buffer;            // top-level windows
+  BackBuffer buffer;               // top-level windows
   std::uint64_t nativeWindow = 0;  // X11 window id; 0 when none
   bool inSizeMove = false;
   bool trackLeave = false;
@@ -277,28 +306,16 @@ void ForgetPaint(ThreadQueue& queue, DWORD handle);
 void PresentRect(const std::shared_ptr<WindowRecord>& topLevel, const RECT& rect);
 
 // Input (Input_posix.cpp).
-enum class MouseAction { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Wheel };
-struct MouseInput {
-  MouseAction action = MouseAction::Move;
-  POINT screen{};
-  int wheelDelta = 0;
-  DWORD time = 0;
-  bool fromDisplay = false;
-};
 // Routes mouse input at a screen point to the capture window or the window
-// under it, with hit testing, cursor and double clicks, as the display
-// delivers it. 'topLevelHint' is the top-level window the display reported
-// the event for (0: find it by the point). Owner thread of that window.
+// under it, with hit testing, cursor and double clicks. 'topLevelHint' is the
+// top-level window the display reported the event for (0: find it by the
+// point). Owner thread of the target.
 void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint);
-struct KeyInput {
-  UINT virtualKey = 0;
-  bool down = true;
-  std::u16string text;  // typed text (WM_CHAR units) for a key press
-  DWORD scanCode = 0;
-  bool fromDisplay = false;
-  DWORD time = 0;
-};
 void DeliverKeyInput(const KeyInput& input);
+// Queues input for routing when the thread next looks for a message.
+void QueueRawInput(ThreadQueue& queue, const RawInput& input);
+// Routes the oldest queued input; false when there was none. Owner thread.
+bool RouteRawInput(ThreadQueue& queue);
 // The display gave or took keyboard focus of a top-level window.
 // 'toInferior': it moved into an embedded window inside it, or came back.
 void OnNativeFocusIn(DWORD topLevel, bool fromInferior);

@@ -17,10 +17,6 @@ RECT CurrentRect(const std::shared_ptr<WindowRecord>& record) {
   return record->rect;
 }
 
-bool IsResizable(const WindowRecord& record) {
-  return record.isTopLevel() && (record.style & (WS_THICKFRAME | WS_CAPTION)) != 0;
-}
-
 // Applies a new rectangle; returns what changed.
 void ApplyRect(const std::shared_ptr<WindowRecord>& record, const RECT& rect, bool* moved,
                bool* sized) {
@@ -100,8 +96,6 @@ bool ApplyVisibility(const std::shared_ptr<WindowRecord>& record, bool visible) 
   return true;
 }
 
-int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
-
 RECT MaximizedRect(const std::shared_ptr<WindowRecord>& record) {
   MINMAXINFO info = DefaultMinMaxInfo();
   SendToWindow(record, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
@@ -139,7 +133,12 @@ void Minimize(const std::shared_ptr<WindowRecord>& record) {
   if (DisplayConnection* display = DisplayOf(record)) display->SyncVisibility(*record);
   DeactivateIfActive(record);
   // The size flag tells DefWindowProcW to send WM_SIZE (SIZE_MINIMIZED).
-  WINDOWPOS changed{ValueToHandle(record->handle), nullptr, 0, 0, 0, 0,
+  WINDOWPOS changed{ValueToHandle(record->handle),
+                    nullptr,
+                    0,
+                    0,
+                    0,
+                    0,
                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE};
   const RECT rect = CurrentRect(record);
   changed.x = rect.left;
@@ -266,7 +265,8 @@ BOOL SetWindowPosOnOwner(const std::shared_ptr<WindowRecord>& record, HWND inser
   }
   const UINT applied = position.flags;
   RECT target = current;
-  if (!(applied & SWP_NOMOVE)) OffsetRect(&target, position.x - current.left, position.y - current.top);
+  if (!(applied & SWP_NOMOVE))
+    OffsetRect(&target, position.x - current.left, position.y - current.top);
   if (!(applied & SWP_NOSIZE)) {
     target.right = target.left + std::max(position.cx, 0);
     target.bottom = target.top + std::max(position.cy, 0);
@@ -280,8 +280,9 @@ BOOL SetWindowPosOnOwner(const std::shared_ptr<WindowRecord>& record, HWND inser
   if (applied & SWP_HIDEWINDOW) shownOrHidden = ApplyVisibility(record, false);
   if (sized && !(applied & SWP_NOREDRAW)) InvalidateRecord(record, nullptr);
 
-  WINDOWPOS changed{window, position.hwndInsertAfter, target.left, target.top,
-                    target.right - target.left, target.bottom - target.top, applied};
+  WINDOWPOS changed{window,     position.hwndInsertAfter,   target.left,
+                    target.top, target.right - target.left, target.bottom - target.top,
+                    applied};
   if (!moved) changed.flags |= SWP_NOMOVE;
   if (!sized) changed.flags |= SWP_NOSIZE;
   (void)shownOrHidden;
@@ -385,8 +386,8 @@ BOOL IsWindowEnabled(HWND window) {
 BOOL ShowWindow(HWND window, int command) {
   auto record = OwnerRecordFor(window);
   if (!record) return FALSE;
-  return static_cast<BOOL>(
-      RunOnOwner(record, [record, command] { return LRESULT{ShowWindowOnOwner(record, command)}; }));
+  return static_cast<BOOL>(RunOnOwner(
+      record, [record, command] { return LRESULT{ShowWindowOnOwner(record, command)}; }));
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
@@ -455,7 +456,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
     points[i].y += dy;
   }
   SetLastError(0);
-  return static_cast<int>(static_cast<WORD>(dx) | (static_cast<DWORD>(static_cast<WORD>(dy)) << 16));
+  return static_cast<int>(static_cast<WORD>(dx) |
+                          (static_cast<DWORD>(static_cast<WORD>(dy)) << 16));
 }
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
@@ -478,7 +480,8 @@ HWND WindowFromPoint(POINT point) {
                         [](const auto& record) { return !(record->exStyle & WS_EX_TOPMOST); });
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     const auto& record = *it;
-    if (!record->visible || record->state == ShowState::Minimized || record->foreignParent) continue;
+    if (!record->visible || record->state == ShowState::Minimized || record->foreignParent)
+      continue;
     if (!PtInRect(&record->rect, point)) continue;
     if (record->region &&
         !record->region->Contains(point.x - record->rect.left, point.y - record->rect.top)) {
@@ -629,8 +632,8 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int capacity) {
   buffer[0] = 0;
   auto record = FindWindowOrFail(window);
   if (!record) return 0;
-  return static_cast<int>(
-      SendToWindow(record, WM_GETTEXT, static_cast<WPARAM>(capacity), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(SendToWindow(record, WM_GETTEXT, static_cast<WPARAM>(capacity),
+                                       reinterpret_cast<LPARAM>(buffer)));
 }
 
 int GetWindowTextLengthW(HWND window) {
@@ -653,10 +656,11 @@ BOOL BringWindowToTop(HWND window) {
       StateLock lock(StateMutex());
       top = TopLevelOf(record);
     }
-    if (top) RunOnOwner(top, [top] {
-      ActivateTopLevel(top, WA_ACTIVE);
-      return LRESULT{0};
-    });
+    if (top)
+      RunOnOwner(top, [top] {
+        ActivateTopLevel(top, WA_ACTIVE);
+        return LRESULT{0};
+      });
   }
   return TRUE;
 }

@@ -1,7 +1,7 @@
 // A thread's X11 connection: native windows of its top-level windows,
 // painting from back buffers, and display events turned into messages.
-#include <X11/Xatom.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -140,9 +140,14 @@ class X11Connection final : public DisplayConnection {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
-    clipboardWindow_ = XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly,
-                                     CopyFromParent, 0, nullptr);
+    clipboardWindow_ =
+        XCreateWindow(display_, root_, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
     XSelectInput(display_, clipboardWindow_, PropertyChangeMask);
+    // The root's size changes when the screen's mode does.
+    XSelectInput(display_, root_, StructureNotifyMask);
+    XWindowAttributes rootAttributes{};
+    XGetWindowAttributes(display_, root_, &rootAttributes);
+    screenSize_ = SIZE{rootAttributes.width, rootAttributes.height};
     XFlush(display_);
   }
 
@@ -154,10 +159,10 @@ class X11Connection final : public DisplayConnection {
       for (auto& [shape, cursor] : cursors_) XFreeCursor(display_, cursor);
       if (blankCursor_) XFreeCursor(display_, blankCursor_);
       if (inputMethod_) XCloseIM(inputMethod_);
-      XFreeGC(display_, gc_);
-      XCloseDisplay(display_);
     }
-    // A lost connection is left as it is: Xlib may not be called on it again.
+    // After a lost connection Xlib sends nothing more; these only free memory.
+    XFreeGC(display_, gc_);
+    XCloseDisplay(display_);
     UnregisterOurDisplay(display_);
   }
 
@@ -193,10 +198,11 @@ class X11Connection final : public DisplayConnection {
     attributes.background_pixmap = None;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = kEventMask;
-    const Window window = XCreateWindow(
-        display_, root_, rect.left, rect.top, static_cast<unsigned>(std::max<LONG>(rect.right - rect.left, 1)),
-        static_cast<unsigned>(std::max<LONG>(rect.bottom - rect.top, 1)), 0, depth_, InputOutput,
-        visual_, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
+    const Window window =
+        XCreateWindow(display_, root_, rect.left, rect.top,
+                      static_cast<unsigned>(std::max<LONG>(rect.right - rect.left, 1)),
+                      static_cast<unsigned>(std::max<LONG>(rect.bottom - rect.top, 1)), 0, depth_,
+                      InputOutput, visual_, CWBackPixmap | CWBitGravity | CWEventMask, &attributes);
     if (!window) return 0;
     Atom protocols[] = {atoms_.wmDeleteWindow, atoms_.netWmPing};
     XSetWMProtocols(display_, window, protocols, 2);
@@ -407,7 +413,8 @@ class X11Connection final : public DisplayConnection {
     const Window window = static_cast<Window>(record.nativeWindow);
     XWindowAttributes attributes{};
     X11Trap trap;
-    if (!XGetWindowAttributes(display_, window, &attributes) || attributes.map_state != IsViewable) {
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        attributes.map_state != IsViewable) {
       return false;
     }
     int screenX = 0;
@@ -423,9 +430,10 @@ class X11Connection final : public DisplayConnection {
     const RECT screen{0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)};
     RECT visible;
     if (!IntersectRect(&visible, &onWindow, &screen)) return true;
-    XImage* image = XGetImage(display_, root_, visible.left, visible.top,
-                              static_cast<unsigned>(visible.right - visible.left),
-                              static_cast<unsigned>(visible.bottom - visible.top), AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display_, root_, visible.left, visible.top,
+                  static_cast<unsigned>(visible.right - visible.left),
+                  static_cast<unsigned>(visible.bottom - visible.top), AllPlanes, ZPixmap);
     if (!image || trap.Error(display_) != 0) {
       if (image) XDestroyImage(image);
       return false;
@@ -457,7 +465,8 @@ class X11Connection final : public DisplayConnection {
     } else {
       XWindowAttributes attributes{};
       X11Trap trap;
-      if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable) {
+      if (XGetWindowAttributes(display_, window, &attributes) &&
+          attributes.map_state == IsViewable) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
       }
     }
@@ -556,10 +565,10 @@ class X11Connection final : public DisplayConnection {
       state.image = nullptr;
     }
     if (buffer.width <= 0 || buffer.height <= 0) return nullptr;
-    state.image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               reinterpret_cast<char*>(buffer.bits()),
-                               static_cast<unsigned>(buffer.width),
-                               static_cast<unsigned>(buffer.height), 32, buffer.stride());
+    state.image =
+        XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                     reinterpret_cast<char*>(buffer.bits()), static_cast<unsigned>(buffer.width),
+                     static_cast<unsigned>(buffer.height), 32, buffer.stride());
     if (state.image && state.image->bits_per_pixel != 32) {
       static bool logged = false;
       if (!logged) {
@@ -589,12 +598,12 @@ class X11Connection final : public DisplayConnection {
     if (chosen & XIMPreeditPosition) {
       XPoint spot{0, 0};
       XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
-      context = XCreateIC(inputMethod_, XNInputStyle, chosen, XNClientWindow, window,
-                          XNFocusWindow, window, XNPreeditAttributes, preedit, nullptr);
+      context = XCreateIC(inputMethod_, XNInputStyle, chosen, XNClientWindow, window, XNFocusWindow,
+                          window, XNPreeditAttributes, preedit, nullptr);
       XFree(preedit);
     } else {
-      context = XCreateIC(inputMethod_, XNInputStyle, chosen, XNClientWindow, window,
-                          XNFocusWindow, window, nullptr);
+      context = XCreateIC(inputMethod_, XNInputStyle, chosen, XNClientWindow, window, XNFocusWindow,
+                          window, nullptr);
     }
     if (!context) return nullptr;
     long filterMask = 0;
@@ -629,10 +638,10 @@ class X11Connection final : public DisplayConnection {
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    hasWindowManager_ = XGetWindowProperty(display_, root_, atoms_.netSupportingWmCheck, 0, 1,
-                                           False, XA_WINDOW, &type, &format, &count, &after,
-                                           &data) == Success &&
-                        data && count == 1;
+    hasWindowManager_ =
+        XGetWindowProperty(display_, root_, atoms_.netSupportingWmCheck, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && count == 1;
     if (data) XFree(data);
     windowManagerKnown_ = true;
     return hasWindowManager_;
@@ -734,12 +743,21 @@ class X11Connection final : public DisplayConnection {
       default:
         return;
     }
-    DeliverMouseInput(input, record->handle);
+    Queue(RawInput{true, input, {}, record->handle});
+  }
+
+  void Queue(const RawInput& input) {
+    if (ThreadQueue* queue = CurrentQueue()) QueueRawInput(*queue, input);
   }
 
   void OnMotion(XEvent& event) {
-    // Only the latest of a burst of moves matters.
-    while (XCheckTypedWindowEvent(display_, event.xmotion.window, MotionNotify, &event)) {
+    // Only the latest of a run of moves matters; a move after a button
+    // event stays after it.
+    while (XEventsQueued(display_, QueuedAlready) > 0) {
+      XEvent next;
+      XPeekEvent(display_, &next);
+      if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window) break;
+      XNextEvent(display_, &event);
     }
     auto record = RecordOf(event.xmotion.window);
     if (!record) return;
@@ -747,7 +765,7 @@ class X11Connection final : public DisplayConnection {
     input.action = MouseAction::Move;
     input.screen = POINT{event.xmotion.x_root, event.xmotion.y_root};
     input.fromDisplay = true;
-    DeliverMouseInput(input, record->handle);
+    Queue(RawInput{true, input, {}, record->handle});
   }
 
   void OnKey(XKeyEvent& key) {
@@ -761,7 +779,7 @@ class X11Connection final : public DisplayConnection {
     if (input.down) input.text = TypedText(key, record);
     if (input.virtualKey == 0 && input.text.empty()) return;
     if (input.virtualKey == 0) input.virtualKey = VK_PACKET;
-    DeliverKeyInput(input);
+    Queue(RawInput{false, {}, input, record->handle});
   }
 
   std::u16string TypedText(XKeyEvent& key, const std::shared_ptr<WindowRecord>& record) {
@@ -771,7 +789,8 @@ class X11Connection final : public DisplayConnection {
     int length = 0;
     NativeState* state = StateOf(*record);
     if (state && state->inputContext) {
-      length = Xutf8LookupString(state->inputContext, &key, buffer, sizeof buffer - 1, &keysym, &status);
+      length =
+          Xutf8LookupString(state->inputContext, &key, buffer, sizeof buffer - 1, &keysym, &status);
       if (status != XLookupChars && status != XLookupBoth) length = 0;
     } else {
       length = XLookupString(&key, buffer, sizeof buffer - 1, &keysym, nullptr);
@@ -802,7 +821,8 @@ class X11Connection final : public DisplayConnection {
   }
 
   void OnFocus(const XFocusChangeEvent& focus) {
-    if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab || focus.detail == NotifyPointer) return;
+    if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab || focus.detail == NotifyPointer)
+      return;
     auto record = RecordOf(focus.window);
     if (!record) return;
     NativeState* state = StateOf(*record);
@@ -822,6 +842,10 @@ class X11Connection final : public DisplayConnection {
   }
 
   void OnConfigure(const XConfigureEvent& configure) {
+    if (configure.window == root_) {
+      OnScreenConfigure(configure);
+      return;
+    }
     auto record = RecordOf(configure.window);
     if (!record) return;
     NativeState* state = StateOf(*record);
@@ -849,6 +873,19 @@ class X11Connection final : public DisplayConnection {
     }
     if (!pending.empty() || !managed) return;
     ApplyNativeGeometry(record, reported);
+  }
+
+  void OnScreenConfigure(const XConfigureEvent& configure) {
+    if (configure.width == screenSize_.cx && configure.height == screenSize_.cy) return;
+    screenSize_ = SIZE{configure.width, configure.height};
+    std::vector<DWORD> handles;
+    for (const auto& [window, state] : natives_) handles.push_back(state.handle);
+    for (DWORD handle : handles) {
+      if (auto record = FindWindow(handle)) {
+        SendToWindow(record, WM_DISPLAYCHANGE, static_cast<WPARAM>(depth_),
+                     MakePointParam(configure.width, configure.height));
+      }
+    }
   }
 
   void OnMap(Window window, bool mapped) {
@@ -985,6 +1022,7 @@ class X11Connection final : public DisplayConnection {
   bool hasWindowManager_ = false;
   XIM inputMethod_ = nullptr;
   Time lastEventTime_ = CurrentTime;
+  SIZE screenSize_{};
   std::unordered_map<Window, NativeState> natives_;
   std::unordered_map<UINT, Cursor> cursors_;
   Cursor blankCursor_ = None;

@@ -135,8 +135,9 @@ bool ReadWorkArea(Display* display, RECT* area) {
   bool found = false;
   if (status == Success && data && format == 32 && count >= 4) {
     const auto* values = reinterpret_cast<const long*>(data);
-    *area = RECT{static_cast<LONG>(values[0]), static_cast<LONG>(values[1]),
-                 static_cast<LONG>(values[0] + values[2]), static_cast<LONG>(values[1] + values[3])};
+    *area =
+        RECT{static_cast<LONG>(values[0]), static_cast<LONG>(values[1]),
+             static_cast<LONG>(values[0] + values[2]), static_cast<LONG>(values[1] + values[3])};
     found = !IsRectEmpty(area);
   }
   if (data) XFree(data);
@@ -239,7 +240,8 @@ bool InjectMouse(const MouseInput& input) {
   Display* display = probe.display;
   switch (input.action) {
     case MouseAction::Move:
-      XTestFakeMotionEvent(display, DefaultScreen(display), input.screen.x, input.screen.y, CurrentTime);
+      XTestFakeMotionEvent(display, DefaultScreen(display), input.screen.x, input.screen.y,
+                           CurrentTime);
       break;
     case MouseAction::Wheel: {
       const unsigned int button = input.wheelDelta > 0 ? 4 : 5;

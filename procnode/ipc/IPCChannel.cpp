@@ -23,6 +23,13 @@ DWORD PrefixLength(DWORD length) {
 
 DWORD TrimmedLength(const void* data, DWORD length) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
+  // A data event ends in thousands of zero bytes: skip them a word at a time.
+  while (length > sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + length - sizeof word, sizeof word);
+    if (word != 0) break;
+    length -= sizeof word;
+  }
   while (length > 1 && bytes[length - 1] == 0) --length;
   return length;
 }

@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "ExternalPluginBridge.h"
 #include "KrnSample.h"
 #include "ModuleDirectory.h"
 #include "ModuleSettings.h"
 #include "PluginExternal.h"
+#include "RemoteUI.h"
 #include "TestSupport.h"
 #include "Tracer.h"
 #include "Vistra.h"
@@ -35,7 +41,7 @@ class RecordingHandler : public IWebviewEventHandler {
   void OnDocumentComplete() override { ++documents; }
   bool OnClosing() override { return true; }
   void OnRefresh() override { ++refreshes; }
-  void OnCursorChanged(UINT) override { ++cursors; }
+  void OnCursorChanged(HCURSOR) override { ++cursors; }
   void OnTooltip(const char* text) override { tooltip = text; }
   void OnContextMenu(UINT) override { ++menus; }
   void OnPluginShutdown() override { ++pluginShutdowns; }
@@ -43,6 +49,24 @@ class RecordingHandler : public IWebviewEventHandler {
   int newWindows = 0, states = 0, navigated = 0, errors = 0, documents = 0, refreshes = 0,
       cursors = 0, menus = 0, pluginShutdowns = 0;
   std::string tooltip;
+};
+
+// A remote control that only carries an id (the view's events are keyed by it).
+class FixedIdControl : public IRemoteControlUI {
+ public:
+  explicit FixedIdControl(std::string id) : id_(std::move(id)) {}
+  std::string GetRemoteId() override { return id_; }
+  bool RecreateRemote() override { return false; }
+  void DestoryRemote() override {}
+  bool CloseCheck() override { return true; }
+  void StartSnapshootMode() override {}
+  void StopSnapshootMode() override {}
+  void DisplayChange(bool) override {}
+  void ShowDevTools(UINT) override {}
+  HWND GetWindow() override { return nullptr; }
+
+ private:
+  std::string id_;
 };
 
 class PluginBridgeTest : public testing::Test {
@@ -53,11 +77,12 @@ class PluginBridgeTest : public testing::Test {
     SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
   }
 
-  void StartModule(const std::filesystem::path& moduleDirectory) {
+  void StartModule(const std::filesystem::path& moduleDirectory,
+                   IReceiveHandler* receiveHandler = nullptr) {
     SetModuleDirectoryForTesting(moduleDirectory.string());
     vistra_ = std::make_unique<CVistra>();
     ASSERT_TRUE(vistra_->Init(1, nullptr, 0));
-    ASSERT_TRUE(vistra_->Start(nullptr, nullptr));
+    ASSERT_TRUE(vistra_->Start(receiveHandler, nullptr));
     communicator_ = vistra_->GetCommunicator();
   }
   void StopModule() {
@@ -148,7 +173,8 @@ TEST_F(PluginBridgeTest, FirstSendLaunchesThePluginAndRequestsAreAnswered) {
   ASSERT_FALSE(id.empty());
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial(id);
+  FixedIdControl control(id);
+  view.Initial(&control);
   view.SetEventHandler(&handler);
 
   const auto page = testsupport::TempDir() / "page.html";
@@ -184,7 +210,8 @@ TEST_F(PluginBridgeTest, EveryPluginEventReachesItsView) {
   ASSERT_TRUE(Ask(create, created, 10000));
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial(created.GetControlId());
+  FixedIdControl control(created.GetControlId());
+  view.Initial(&control);
   view.SetEventHandler(&handler);
   EXPECT_TRUE(PumpUntil([&] {
     return handler.newWindows && handler.refreshes && handler.cursors && handler.menus &&
@@ -270,7 +297,8 @@ TEST_F(PluginBridgeTest, ALostPluginIsNoticedAndTheNextSendLaunchesANewOne) {
   const DWORD first = Bridge()->GetPluginProcessId();
   WebWrapper view;
   RecordingHandler handler;
-  view.Initial("any-view");
+  FixedIdControl control("any-view");
+  view.Initial(&control);
   view.SetEventHandler(&handler);
 
   HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
@@ -287,6 +315,45 @@ TEST_F(PluginBridgeTest, ALostPluginIsNoticedAndTheNextSendLaunchesANewOne) {
   EXPECT_NE(Bridge()->GetPluginProcessId(), first);
 }
 
+// A plugin killed while a request waits for its answer: once the service
+// check finds it gone, the wait ends at once (not at its 10 s limit), the
+// important log says so, and the next request launches a new plugin.
+TEST_F(PluginBridgeTest, AWaitForAKilledPluginEndsOnceTheBridgeFindsItGone) {
+  Tracer::Initialize(kTraceWarning, false);
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "late=1000");
+  IeCloseReq ask(kNewRequest);
+  IeCloseRsp answer;
+  ASSERT_TRUE(Ask(ask, answer, 10000));
+  const DWORD first = Bridge()->GetPluginProcessId();
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
+
+  IeCloseReq inFlight(kNewRequest);
+  ASSERT_TRUE(communicator_->SendMessageW(&inFlight));
+  std::atomic<DWORD> killedAt{0};
+  std::thread killer([&] {
+    Sleep(200);  // the plugin holds the answer back for a second
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, first);
+    killedAt = GetTickCount();
+    TerminateProcess(process, 9);
+    CloseHandle(process);
+  });
+  const bool answered = communicator_->WaitResponse(&inFlight, &answer, 10000);
+  const DWORD endedAt = GetTickCount();
+  killer.join();
+  EXPECT_FALSE(answered);
+  // The service check runs every second; the wait ends when it finds the death.
+  EXPECT_LT(endedAt - killedAt.load(), 2500u);
+  const std::string log = testsupport::ReadFile(Tracer::ImportantLogPath());
+  EXPECT_NE(log.find("EPB plugin gone: process " + std::to_string(first) + ","), std::string::npos)
+      << log;
+  EXPECT_EQ(Bridge()->GetPluginProcessId(), 0u);
+
+  IeCloseReq again(kNewRequest);
+  ASSERT_TRUE(Ask(again, answer, 10000));
+  EXPECT_NE(Bridge()->GetPluginProcessId(), first);
+  Tracer::Initialize(0, false);
+}
+
 TEST_F(PluginBridgeTest, StopAsksThePluginToEnd) {
   IeCloseReq ask(kNewRequest);
   IeCloseRsp answer;
@@ -294,6 +361,123 @@ TEST_F(PluginBridgeTest, StopAsksThePluginToEnd) {
   const DWORD processId = Bridge()->GetPluginProcessId();
   StopModule();
   EXPECT_TRUE(ProcessEnds(processId, 5000));
+}
+
+// Counts the title answers the module hands to the host (UI thread), and
+// lets senders wait until few of theirs are still unanswered.
+class TitleAnswers : public IReceiveHandler {
+ public:
+  bool OnReceive(INMessage* message) override {
+    if (!message->IsResponse() || message->GetCommand() != kIeGetTitle) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    ++bySequence[message->GetSequence()];
+    answered.notify_all();
+    return true;
+  }
+  // Any thread: until fewer than 'most' of the 'sent' requests are unanswered.
+  bool WaitForRoom(const std::atomic<size_t>& sent, size_t most) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return answered.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return sent.load() < bySequence.size() + most; });
+  }
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::map<UINT, int> bySequence;
+};
+
+// Several threads of the module send requests to the plugin at once for a
+// while, and the UI thread keeps serving them and asks its own: every request
+// is answered once, and each of the UI thread's waits ends within its limit.
+TEST_F(PluginBridgeTest, RequestsFromSeveralThreadsAtOnceAreAllAnswered) {
+  constexpr int kThreads = 4;
+  constexpr size_t kMostUnanswered = 32;  // callers wait for answers, as real ones do
+  constexpr DWORD kLoadMilliseconds = 3000;
+  constexpr UINT kUiWaitLimit = 2000;
+  StopModule();
+  TitleAnswers answers;
+  StartModule(testsupport::OutDir(), &answers);
+  CreateControlReq create(kNewRequest);
+  CreateControlRsp created;
+  ASSERT_TRUE(Ask(create, created, 10000));
+  const std::string control = created.GetControlId();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> finished{0};
+  std::atomic<int> failedSends{0};
+  std::atomic<size_t> sentTotal{0};
+  std::vector<std::vector<UINT>> sent(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!stop && answers.WaitForRoom(sentTotal, kMostUnanswered)) {
+        IeGetTitleReq request(kNewRequest);
+        request.SetControlId(control);
+        if (communicator_->SendMessageW(&request)) {
+          sent[t].push_back(request.GetSequence());
+          ++sentTotal;
+        } else {
+          ++failedSends;
+        }
+      }
+      ++finished;
+    });
+  }
+  const auto drain = [&](int most) {
+    MSG msg;
+    for (int i = 0; i < most && PeekMessageW(&msg, vistra_->GetMessageWindow(), 0, 0, PM_REMOVE);
+         ++i) {
+      DispatchMessageW(&msg);
+    }
+  };
+  // The UI thread asks on its own meanwhile, and serves the threads' sends
+  // and answers inside its waits and between them.
+  DWORD longestUiWait = 0;
+  int uiAsked = 0, uiAnswered = 0;
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < kLoadMilliseconds) {
+    IeGetTitleReq own(kNewRequest);
+    own.SetControlId(control);
+    IeGetTitleRsp title;
+    const DWORD asked = GetTickCount();
+    ++uiAsked;
+    uiAnswered += Ask(own, title, kUiWaitLimit) ? 1 : 0;
+    longestUiWait = std::max(longestUiWait, GetTickCount() - asked);
+    drain(50);
+  }
+  stop = true;
+  size_t sentCount = 0;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        if (finished != kThreads) return false;
+        sentCount = 0;
+        for (const auto& sequences : sent) sentCount += sequences.size();
+        std::lock_guard<std::mutex> lock(answers.mutex);
+        return answers.bySequence.size() >= sentCount;
+      },
+      20000));
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(failedSends.load(), 0);
+  EXPECT_EQ(uiAnswered, uiAsked);
+  EXPECT_LT(longestUiWait, kUiWaitLimit);
+  for (const auto& sequences : sent) {
+    for (UINT sequence : sequences) EXPECT_EQ(answers.bySequence[sequence], 1) << sequence;
+  }
+  std::printf(
+      "%zu requests from %d threads and %d from the UI thread answered in %u ms; "
+      "longest UI wait %u ms\n",
+      sentCount, kThreads, uiAsked, static_cast<unsigned>(kLoadMilliseconds),
+      static_cast<unsigned>(longestUiWait));
+
+  // The plugin, sanitized like the module, ends cleanly: no leak report.
+  HANDLE plugin =
+      OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, Bridge()->GetPluginProcessId());
+  ASSERT_NE(plugin, nullptr);
+  StopModule();
+  ASSERT_EQ(WaitForSingleObject(plugin, 10000), WAIT_OBJECT_0);
+  DWORD exitCode = STILL_ACTIVE;
+  EXPECT_TRUE(GetExitCodeProcess(plugin, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  CloseHandle(plugin);
 }
 
 // A node of another process family member that speaks to the module.

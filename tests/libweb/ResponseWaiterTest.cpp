@@ -1,6 +1,9 @@
 // Waiting for a response on the UI thread while the message window works.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "ModuleResponseWaiter.h"
@@ -10,6 +13,7 @@ namespace {
 
 constexpr UINT kCarrier = ModuleResponseWaiter::kDefaultCarrierMessage;
 constexpr UINT kNestedWait = WM_USER + 7;
+constexpr UINT kGiveUp = WM_USER + 8;
 
 struct WaiterFixture : testing::Test {
   void SetUp() override {
@@ -44,6 +48,8 @@ struct WaiterFixture : testing::Test {
     } else if (message == kNestedWait) {
       MessageRsp inner;
       self->innerResult = self->waiter.WaitResponse(self->innerRequest, &inner, 1000);
+    } else if (message == kGiveUp) {
+      self->gaveUpOn = self->waiter.GiveUp(self->giveUp);
     }
     return 0;
   }
@@ -53,6 +59,8 @@ struct WaiterFixture : testing::Test {
   std::vector<UINT> dispatchedCommands;
   const INMessage* innerRequest = nullptr;
   bool innerResult = false;
+  std::vector<ModuleResponseWaiter::RequestKey> giveUp;
+  int gaveUpOn = -1;
 };
 
 TEST_F(WaiterFixture, MatchingResponseEndsTheWaitAndOthersAreDeliveredAfterInOrder) {
@@ -93,6 +101,28 @@ TEST_F(WaiterFixture, WithoutAResponseTheWaitFailsAfterItsLimit) {
   EXPECT_GE(GetTickCount() - start, 150u);
 }
 
+// Answers to other requests that keep coming never stretch a wait past its
+// limit, though they come before any timer.
+TEST_F(WaiterFixture, AStreamOfOtherAnswersDoesNotStretchTheWait) {
+  MessageReq request(7009);
+  MessageReq other(7010);
+  std::atomic<bool> stop{false};
+  std::thread stream([&] {
+    const DWORD start = GetTickCount();
+    for (int i = 0; i < 300000 && !stop && GetTickCount() - start < 2000; ++i) {
+      PostMessageW(window, kCarrier, reinterpret_cast<WPARAM>(new MessageRsp(other)), 0);
+    }
+  });
+  const DWORD start = GetTickCount();
+  MessageRsp response;
+  EXPECT_FALSE(waiter.WaitResponse(&request, &response, 150));
+  const DWORD waited = GetTickCount() - start;
+  stop = true;
+  stream.join();
+  EXPECT_GE(waited, 150u);
+  EXPECT_LT(waited, 1000u);
+}
+
 TEST_F(WaiterFixture, AResponseOfTheWrongSizeIsRejected) {
   MessageReq request(7003);
   PostResponse(request);  // a bare 28-byte response, not a CreateControlRsp
@@ -112,6 +142,28 @@ TEST_F(WaiterFixture, NestedWaitsDeliverTheOuterResponseAfterTheInnerEnds) {
   EXPECT_TRUE(waiter.WaitResponse(&outer, &response, 2000));
   EXPECT_TRUE(innerResult);
   EXPECT_EQ(response.GetSequence(), outer.GetSequence());
+  EXPECT_EQ(ModuleResponseWaiter::Depth(), 0);
+}
+
+// A handler run inside the waits gives up on some requests: exactly the waits
+// for those end at once, as failed; the others keep waiting for their answers.
+TEST_F(WaiterFixture, GivenUpWaitsEndAtOnceAndOnlyThose) {
+  MessageReq outer(7008);
+  MessageReq inner(7009);
+  MessageReq unrelated(7010);
+  innerRequest = &inner;
+  giveUp = {{inner.GetCommand(), inner.GetSequence()},
+            {unrelated.GetCommand(), unrelated.GetSequence()}};
+  PostMessageW(window, kNestedWait, 0, 0);
+  PostMessageW(window, kGiveUp, 0, 0);  // runs inside the inner wait
+  PostResponse(outer);
+
+  const DWORD start = GetTickCount();
+  MessageRsp response;
+  EXPECT_TRUE(waiter.WaitResponse(&outer, &response, 5000));
+  EXPECT_FALSE(innerResult);
+  EXPECT_EQ(gaveUpOn, 1);  // the inner wait; nobody waited for 'unrelated'
+  EXPECT_LT(GetTickCount() - start, 900u) << "the inner wait did not run to its 1 s limit";
   EXPECT_EQ(ModuleResponseWaiter::Depth(), 0);
 }
 

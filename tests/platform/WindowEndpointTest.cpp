@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,10 +301,13 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return ParentProc(window, message, wParam, lParam);
 }
 
-// args: hex handle. Runs as another user; succeeds (0) when refused.
+// args: hex handle. Runs as another user; succeeds (0) when it reached the
+// endpoint and the receiver refused it.
 VISTRA_PEER(copydata_foreign_sender) {
+  const HWND window = ParseHandle(args.at(0));
+  if (!IsWindow(window)) return 2;  // never got as far as the receiver
   bool ok = true;
-  Send(ParseHandle(args.at(0)), kSum, 0, Pattern(10, 0), 3000, SMTO_NORMAL, &ok);
+  Send(window, kSum, 0, Pattern(10, 0), 3000, SMTO_NORMAL, &ok);
   return ok ? 1 : 0;
 }
 
@@ -315,6 +319,63 @@ bool RunningAsRoot() {
   return false;
 }
 
+// The shared objects this process loaded from outside the system's folders:
+// the build's own libraries.
+std::vector<std::filesystem::path> BuildLibraries() {
+  std::istringstream maps(testsupport::ReadFile("/proc/self/maps"));
+  std::set<std::filesystem::path> found;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t start = line.find('/');
+    if (start == std::string::npos) continue;
+    const std::filesystem::path path = line.substr(start);
+    const std::string name = path.filename().string();
+    if (name.find(".so") == std::string::npos || !std::filesystem::exists(path)) continue;
+    if (line.compare(start, 5, "/usr/") == 0 || line.compare(start, 4, "/lib") == 0) continue;
+    found.insert(path);
+  }
+  return {found.begin(), found.end()};
+}
+
+// Whether another user may pass through every folder above 'path'.
+bool OthersCanReach(const std::filesystem::path& path) {
+  for (auto folder = path.parent_path(); folder != folder.root_path();
+       folder = folder.parent_path()) {
+    const auto perms = std::filesystem::status(folder).permissions();
+    if ((perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// This test binary and the build's libraries it needs, copied into a folder
+// another user can read: the checkout itself may be closed to others (a
+// clone in root's home). Returns the copied binary, or empty.
+std::filesystem::path CopyForAnotherUser() {
+  namespace fs = std::filesystem;
+  const fs::path folder = testsupport::TempDir() / "other-user-bin";
+  fs::create_directories(folder);
+  // Our own test folders may have been made under a strict umask.
+  for (const fs::path& ours : {testsupport::TempDir().parent_path(), testsupport::TempDir()}) {
+    fs::permissions(ours, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+  }
+  const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder, readable);
+  WCHAR self[4096] = {};
+  GetModuleFileNameW(nullptr, self, 4096);
+  std::vector<fs::path> files = BuildLibraries();
+  files.push_back(testsupport::Utf8(self));
+  for (const fs::path& file : files) {
+    const fs::path copy = folder / file.filename();
+    std::error_code error;
+    fs::copy_file(file, copy, fs::copy_options::overwrite_existing, error);
+    if (error) return {};
+    fs::permissions(copy, readable);
+  }
+  return folder / fs::path(testsupport::Utf8(self)).filename();
+}
+
 bool RunTool(const std::u16string& tool, const std::vector<std::u16string>& arguments) {
   PROCESS_INFORMATION info{};
   if (!CreateProcessFromArgvW(tool.c_str(), arguments, nullptr, &info)) return false;
@@ -323,8 +384,12 @@ bool RunTool(const std::u16string& tool, const std::vector<std::u16string>& argu
 
 TEST(WindowEndpoint, ConnectionsFromAnotherUserAreRefused) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to run a peer as uid 65534";
-  WCHAR self[4096] = {};
-  GetModuleFileNameW(nullptr, self, 4096);
+  if (!OthersCanReach(testsupport::TempDir())) {
+    GTEST_SKIP() << "the temp folder " << testsupport::TempDir()
+                 << " lies in a folder closed to other users; set TMPDIR elsewhere";
+  }
+  const std::filesystem::path peerBinary = CopyForAnotherUser();
+  ASSERT_FALSE(peerBinary.empty());
 
   HWND mine = CreateMessageWindow(CountingProc);
   ASSERT_NE(nullptr, mine);
@@ -344,11 +409,12 @@ TEST(WindowEndpoint, ConnectionsFromAnotherUserAreRefused) {
   GetEnvironmentVariableA("VISTRA_RUNTIME_DIR", saved, sizeof saved);
   SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", foreign.c_str());
   PROCESS_INFORMATION peer{};
-  const bool started = CreateProcessFromArgvW(
-      u"/usr/bin/setpriv",
-      {u"--reuid=65534", u"--regid=65534", u"--clear-groups", self, u"--vistra-peer",
-       u"copydata_foreign_sender", testsupport::Utf16(HexHandle(mine))},
-      nullptr, &peer);
+  const bool started =
+      CreateProcessFromArgvW(u"/usr/bin/setpriv",
+                             {u"--reuid=65534", u"--regid=65534", u"--clear-groups",
+                              testsupport::Utf16(peerBinary.string()), u"--vistra-peer",
+                              u"copydata_foreign_sender", testsupport::Utf16(HexHandle(mine))},
+                             nullptr, &peer);
   SetEnvironmentVariableA("VISTRA_RUNTIME_DIR", saved);
   ASSERT_TRUE(started);
   EXPECT_EQ(0, PumpUntilExit(peer));

@@ -337,6 +337,43 @@ TEST(MessageQueue, QuitComesAfterPostedMessages) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_THREAD_ID), GetLastError());
 }
 
+// Sends from other threads run inside GetMessageW, but a stream of them
+// never holds a posted message back: each call serves the sends queued when
+// it began, then returns what was posted.
+LRESULT CALLBACK SlowPingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // As long as a cross-process exchange: the other senders queue up meanwhile.
+  if (message == kPing && wParam == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(MessageQueue, AStreamOfSendsDoesNotHoldBackPostedMessages) {
+  HWND window = CreateMessageWindow();
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SlowPingProc));
+  const auto streamEnds = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  std::atomic<int> running{4};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 4; ++i) {
+    senders.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < streamEnds) SendMessageW(window, kPing, 0, 0);
+      --running;
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // sends are queued
+  PostMessageW(window, kPing, 42, 0);
+  const auto start = std::chrono::steady_clock::now();
+  MSG message{};
+  ASSERT_EQ(TRUE, GetMessageW(&message, nullptr, 0, 0));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(42u, message.wParam);
+  EXPECT_LT(waited, std::chrono::milliseconds(500));
+  while (running > 0) {
+    WaitMessageTimeout(10);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  for (auto& sender : senders) sender.join();
+  DestroyWindow(window);
+}
+
 std::atomic<int> timerProcCalls{0};
 void CALLBACK CountingTimerProc(HWND, UINT message, UINT_PTR, DWORD) {
   if (message == WM_TIMER) ++timerProcCalls;

@@ -1,5 +1,6 @@
 // Events: reset semantics, named sharing, prompt cross-process wake-ups and
-// the node network's lock (an auto-reset event) when its holder is killed.
+// the node network's lock (an auto-reset event) when its holder or its
+// waiters are killed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -100,8 +101,8 @@ bool Reaches(const std::atomic<int>& count, int wanted) {
   return count.load() >= wanted;
 }
 
-// Auto-reset releases one waiter per signal, even for signals given in quick
-// succession while several wait; manual-reset releases all.
+// Auto-reset releases one waiter per signal, and a signal given while the
+// event is still set adds nothing; manual-reset releases all.
 TEST(Event, SetReleasesOneOrAllWaiters) {
   for (const BOOL manual : {FALSE, TRUE}) {
     HANDLE event = CreateEventA(nullptr, manual, FALSE, manual ? "wake-all" : "wake-one");
@@ -118,10 +119,9 @@ TEST(Event, SetReleasesOneOrAllWaiters) {
     EXPECT_TRUE(Reaches(woken, manual ? 3 : 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(woken.load(), manual ? 3 : 1) << "manual=" << manual;
-    if (!manual) {
+    for (int released = 2; !manual && released <= 3; ++released) {
       SetEvent(event);
-      SetEvent(event);
-      EXPECT_TRUE(Reaches(woken, 3));
+      EXPECT_TRUE(Reaches(woken, released));
     }
     for (auto& waiter : waiters) waiter.join();
     EXPECT_EQ(woken.load(), 3);
@@ -219,6 +219,119 @@ int IncrementUnderLock() {
 }
 
 VISTRA_PEER(locked_incrementer) { return IncrementUnderLock(); }
+
+// Shared by the processes of the killed-waiters test, in "crowd-table".
+struct CrowdTable {
+  std::uint32_t counter;     // plain read-modify-write under the lock
+  std::uint32_t holders;     // atomic: processes inside the critical section
+  std::uint32_t violations;  // atomic: entries that found another holder inside
+  std::uint32_t waiting;     // atomic: waiters about to wait
+};
+
+CrowdTable* MapCrowdTable(HANDLE& mapping) {
+  mapping =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "crowd-table");
+  return mapping ? static_cast<CrowdTable*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0))
+                 : nullptr;
+}
+
+// Waits on "crowd-lock" until killed.
+VISTRA_PEER(crowd_waiter) {
+  HANDLE mapping = nullptr;
+  CrowdTable* table = MapCrowdTable(mapping);
+  HANDLE lock = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "crowd-lock");
+  if (!table || !lock) return 99;
+  std::atomic_ref<std::uint32_t>(table->waiting).fetch_add(1);
+  WaitForSingleObject(lock, 60000);
+  return 98;  // should have been killed inside the wait
+}
+
+// Times out on the held lock, then releases it after its holder did, as the
+// table guard does after a timed-out wait.
+VISTRA_PEER(late_releaser) {
+  HANDLE lock = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "crowd-lock");
+  HANDLE released = OpenEventA(SYNCHRONIZE, FALSE, "crowd-released");
+  if (!lock || !released) return 99;
+  if (WaitForSingleObject(lock, 100) != WAIT_TIMEOUT) return 98;
+  if (WaitForSingleObject(released, 10000) != WAIT_OBJECT_0) return 97;
+  SetEvent(lock);
+  return 0;
+}
+
+constexpr int kCrowdIncrements = 3000;
+
+// kCrowdIncrements increments of the crowd counter, each under the lock; checks
+// inside the critical section that nobody else is in it.
+int IncrementCrowdCounter() {
+  HANDLE mapping = nullptr;
+  CrowdTable* table = MapCrowdTable(mapping);
+  HANDLE lock = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "crowd-lock");
+  if (!table || !lock) return 99;
+  std::atomic_ref<std::uint32_t> holders(table->holders);
+  std::atomic_ref<std::uint32_t> violations(table->violations);
+  int failedWaits = 0;
+  for (int i = 0; i < kCrowdIncrements; ++i) {
+    if (WaitForSingleObject(lock, 30000) != WAIT_OBJECT_0) {
+      ++failedWaits;
+      continue;
+    }
+    if (holders.fetch_add(1) != 0) violations.fetch_add(1);
+    const std::uint32_t value = table->counter;
+    if (i % 32 == 0) std::this_thread::yield();  // widen the window a second holder would use
+    table->counter = value + 1;
+    holders.fetch_sub(1);
+    SetEvent(lock);
+  }
+  UnmapViewOfFile(table);
+  CloseHandle(mapping);
+  CloseHandle(lock);
+  return failedWaits == 0 ? 0 : 97;
+}
+
+VISTRA_PEER(crowd_incrementer) { return IncrementCrowdCounter(); }
+
+// Waiters killed inside their waits leave nothing that lets a second holder
+// in, not even together with a late release from a waiter that timed out.
+TEST(Event, LockAdmitsOneHolderAfterWaitersAreKilledMidWait) {
+  constexpr int kKilledWaiters = 3;
+  constexpr int kIncrementers = 3;  // peers, and this process too
+  HANDLE mapping = nullptr;
+  CrowdTable* table = MapCrowdTable(mapping);
+  HANDLE lock = CreateEventA(nullptr, FALSE, TRUE, "crowd-lock");
+  HANDLE released = CreateEventA(nullptr, TRUE, FALSE, "crowd-released");
+  ASSERT_TRUE(table && lock && released);
+  ASSERT_EQ(WaitForSingleObject(lock, 0), WAIT_OBJECT_0);  // held by this process
+
+  std::vector<PROCESS_INFORMATION> waiters;
+  for (int i = 0; i < kKilledWaiters; ++i)
+    waiters.push_back(testsupport::StartPeer("crowd_waiter"));
+  auto late = testsupport::StartPeer("late_releaser");
+  std::atomic_ref<std::uint32_t> waiting(table->waiting);
+  for (int i = 0; i < 1000 && waiting.load() < kKilledWaiters; ++i) Sleep(5);
+  ASSERT_EQ(waiting.load(), static_cast<std::uint32_t>(kKilledWaiters));
+  Sleep(300);  // well inside their waits, and the late releaser has timed out
+  for (auto& waiter : waiters) {
+    ASSERT_TRUE(TerminateProcess(waiter.hProcess, 9));
+    EXPECT_EQ(testsupport::WaitPeer(waiter), 9);
+  }
+
+  SetEvent(lock);  // the holder lets go...
+  SetEvent(released);
+  EXPECT_EQ(testsupport::WaitPeer(late), 0);  // ...and the late release follows
+
+  std::vector<PROCESS_INFORMATION> incrementers;
+  for (int i = 0; i < kIncrementers; ++i) {
+    incrementers.push_back(testsupport::StartPeer("crowd_incrementer"));
+  }
+  EXPECT_EQ(IncrementCrowdCounter(), 0);
+  for (auto& incrementer : incrementers) EXPECT_EQ(testsupport::WaitPeer(incrementer, 120000), 0);
+  EXPECT_EQ(std::atomic_ref<std::uint32_t>(table->violations).load(), 0u);
+  EXPECT_EQ(table->counter, static_cast<std::uint32_t>((kIncrementers + 1) * kCrowdIncrements));
+  UnmapViewOfFile(table);
+  CloseHandle(mapping);
+  CloseHandle(lock);
+  CloseHandle(released);
+}
 
 // The lock admits one holder at a time across processes: no increment is lost.
 TEST(Event, AutoResetLockExcludesOtherProcesses) {

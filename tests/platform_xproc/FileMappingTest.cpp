@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -219,6 +220,44 @@ TEST(FileMapping, ObjectOfKilledLastHolderIsGone) {
   CloseHandle(ready);
 }
 
+VISTRA_PEER(exit_at_once) { return 0; }
+
+// A creator killed between making its temporary file and linking it leaves
+// "~<pid>.<n>" behind; the next creation in that folder removes the files
+// of creators that are gone and keeps those of live ones.
+TEST(FileMapping, NextCreationRemovesTemporariesOfDeadCreators) {
+  auto gone = testsupport::StartPeer("exit_at_once");
+  const std::string deadPid = std::to_string(gone.dwProcessId);
+  ASSERT_EQ(testsupport::WaitPeer(gone), 0);
+  const std::string livePid = std::to_string(GetCurrentProcessId());
+  const fs::path runtime = RuntimeDirectory();
+
+  const auto create = [](const std::string& kind, const char* name) {
+    return kind == "map" ? CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                              kTableSize, name)
+                         : CreateEventA(nullptr, FALSE, TRUE, name);
+  };
+  for (const std::string kind : {"map", "evt"}) {
+    SCOPED_TRACE(kind);
+    HANDLE first = create(kind, "before-crash");  // makes the folder
+    ASSERT_NE(first, nullptr);
+    const fs::path folder = runtime / kind;
+    const std::vector<fs::path> dead = {folder / ("~" + deadPid + ".0"),
+                                        folder / ("~" + deadPid + ".17")};
+    const std::vector<fs::path> kept = {folder / ("~" + livePid + ".3"), folder / "~notes",
+                                        folder / ("~" + deadPid + ".x")};
+    for (const auto& file : dead) testsupport::WriteFile(file, "half made");
+    for (const auto& file : kept) testsupport::WriteFile(file, "not ours to judge");
+
+    HANDLE next = create(kind, "after-crash");
+    ASSERT_NE(next, nullptr);
+    for (const auto& file : dead) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : kept) EXPECT_TRUE(fs::exists(file)) << file;
+    CloseHandle(next);
+    CloseHandle(first);
+  }
+}
+
 TEST(FileMapping, AccessAndArgumentsAreChecked) {
   Table table = Table::Create("access");
   ASSERT_NE(table.view, nullptr);
@@ -267,3 +306,22 @@ TEST(FileMapping, UnnamedMappingViewsShareMemory) {
 }
 
 }  // namespace
+
+TEST(FileMapping, ReadCopiesWithoutAViewAndStopsAtTheEnd) {
+  HANDLE writer =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 10000, "read-test");
+  ASSERT_NE(nullptr, writer);
+  auto* view = static_cast<BYTE*>(MapViewOfFile(writer, FILE_MAP_WRITE, 0, 0, 0));
+  for (int i = 0; i < 10000; ++i) view[i] = static_cast<BYTE>(i * 3);
+  HANDLE reader = OpenFileMappingA(FILE_MAP_READ, FALSE, "read-test");
+  std::vector<BYTE> copy(100);
+  ASSERT_TRUE(ReadFileMapping(reader, 9900, copy.data(), copy.size()));
+  EXPECT_EQ(0, std::memcmp(view + 9900, copy.data(), copy.size()));
+  EXPECT_FALSE(ReadFileMapping(reader, 9901, copy.data(), copy.size()));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_HANDLE_EOF), GetLastError());
+  EXPECT_FALSE(ReadFileMapping(reader, ~0ull, copy.data(), 1));
+  EXPECT_FALSE(ReadFileMapping(nullptr, 0, copy.data(), 1));
+  UnmapViewOfFile(view);
+  CloseHandle(reader);
+  CloseHandle(writer);
+}

@@ -229,6 +229,28 @@ TEST_F(NodeNetworkTest, SendRefusesUntilRegisteredAndToleratesMissingGroups) {
   EXPECT_TRUE(node.WaitFor(largest));
 }
 
+// Sends to another group read that group's table as it is at each send: a
+// node that joins later is reached, one that left is not, and a group whose
+// table appears only later is found then.
+TEST_F(NodeNetworkTest, SendsToAnotherGroupSeeItsCurrentNodes) {
+  ASSERT_TRUE(node.Start("GRPHOME", kModuleNode, &kOptions));
+  EXPECT_TRUE(SendText(node, "early", 0, 0, "GRPAWAY"));  // no table yet
+  TestNode first;
+  ASSERT_TRUE(first.Start("GRPAWAY", kPeerModule, &kOptions));
+  EXPECT_TRUE(SendText(node, "one", 0, 0, "GRPAWAY"));
+  EXPECT_TRUE(first.WaitFor("one"));
+  TestNode second;  // one node per module and process: another module
+  ASSERT_TRUE(second.Start("GRPAWAY", kPeerModule + 1, &kOptions));
+  EXPECT_TRUE(SendText(node, "two", 0, 0, "GRPAWAY"));
+  EXPECT_TRUE(first.WaitFor("two"));
+  EXPECT_TRUE(second.WaitFor("two"));
+  first.Stop();
+  EXPECT_TRUE(SendText(node, "three", 0, 0, "GRPAWAY"));
+  EXPECT_TRUE(second.WaitFor("three"));
+  EXPECT_EQ(first.Received(), (std::vector<std::string>{"one", "two"}));
+  second.Stop();
+}
+
 // Peer: holds the node table lock of group args[0] and never gives it back.
 VISTRA_PEER(lock_holder) {
   CNodeDataManager table;

@@ -7,8 +7,10 @@
 
 #include "../../tools/vistra-nodes/NodesTool.h"
 #include "DefaultNodeImpl.h"
+#include "MessageFrame.h"
 #include "NodeTestUtil.h"
 #include "TestSupport.h"
+#include "common/NodeDataManager.h"
 
 namespace {
 
@@ -126,6 +128,88 @@ TEST(NodesToolProcessTest, ExitStatusOfTheCommandLine) {
                                        nullptr, &process));
     EXPECT_EQ(testsupport::WaitPeer(process, 10000), test.status);
   }
+}
+
+// Nodes of 'module' registered in 'group'.
+int NodesOfModule(const char* group, DWORD module) {
+  CNodeDataManager table;
+  if (!table.Open(group)) return 0;
+  std::pair<DWORD, int> search{module, 0};
+  table.EnumData(
+      [](const NodeRecord* record, void* context) {
+        auto* found = static_cast<std::pair<DWORD, int>*>(context);
+        if (record->nodeId != 0 && record->module == found->first) ++found->second;
+        return true;
+      },
+      &search);
+  return search.second;
+}
+
+TEST(NodesToolListenTest, EscapesUnprintableBytesAndTheBackslash) {
+  const char data[] = {'a', ' ', '\\', '\t', '\0', '~', '\x7f', '\xc3', '\xa9'};
+  EXPECT_EQ(nodestool::ListenLine(42, data, sizeof data),
+            "42 9 a \\x5C\\x09\\x00~\\x7F\\xC3\\xA9\n");
+  EXPECT_EQ(nodestool::ListenLine(0, "", 0), "0 0 \n");
+}
+
+// listen as its own process receives what send sends from other processes,
+// and names the sender of a framed message; interrupted, it leaves the group.
+TEST(NodesToolListenTest, ListenPrintsWhatSendSendsFromOtherProcesses) {
+  const auto tool = testsupport::OutDir() / "vistra-nodes";
+  const auto out = testsupport::TempDir() / "listen.out";
+  const auto err = testsupport::TempDir() / "listen.err";
+  auto listener = testsupport::StartCapturing(
+      tool, {"listen", "--group", "GRPLISTEN", "--module", "9100", "--count", "3"}, out, err);
+  ASSERT_NE(listener.hProcess, nullptr);
+  ASSERT_TRUE(nodetest::WaitFor([] { return NodesOfModule("GRPLISTEN", 9100) == 1; }, 10000));
+
+  const std::string plain = "plain text, long enough to hold a message frame";
+  const std::string odd = "tab\there\nback\\slash \x7f caf\xc3\xa9";
+  for (const std::string& text : {plain, odd}) {
+    const auto sent =
+        testsupport::RunCapturing(tool, {"send", "--module", "9100", "--group", "GRPLISTEN", text});
+    EXPECT_EQ(sent.status, 0) << sent.err;
+  }
+  // A node of the group sends a message whose frame names it.
+  Listener sender;
+  ASSERT_TRUE(sender.Start("GRPLISTEN", 4242, &kOptions));
+  std::string framed(sizeof(MessageFrame), '\0');
+  MessageFrame frame{};
+  frame.command = 7777;
+  frame.sourceNodeId = sender.GetID();
+  frame.sourceModule = 4242;
+  std::memcpy(framed.data(), &frame, sizeof frame);
+  framed += "framed";
+  ASSERT_TRUE(
+      sender.SendBytesTo(framed.data(), static_cast<DWORD>(framed.size()), 0, 9100, "GRPLISTEN"));
+
+  EXPECT_EQ(testsupport::WaitPeer(listener, 10000), 0);
+  std::istringstream lines(testsupport::ReadFile(out));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "0 " + std::to_string(plain.size()) + " " + plain);
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, "0 " + std::to_string(odd.size()) +
+                      " tab\\x09here\\x0Aback\\x5Cslash \\x7F caf\\xC3\\xA9");
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind(std::to_string(sender.GetID()) + " 30 ", 0), 0u) << line;
+  EXPECT_EQ(line.substr(line.size() - 6), "framed");
+  EXPECT_FALSE(std::getline(lines, line)) << "only --count events: " << line;
+  EXPECT_NE(testsupport::ReadFile(err).find("listening as node "), std::string::npos);
+  EXPECT_EQ(NodesOfModule("GRPLISTEN", 9100), 0);
+
+  // Without a count it listens until interrupted, then leaves the group.
+  auto endless = testsupport::StartCapturing(
+      tool, {"listen", "--group", "GRPLISTEN", "--module", "9100"}, out, err);
+  ASSERT_TRUE(nodetest::WaitFor([] { return NodesOfModule("GRPLISTEN", 9100) == 1; }, 10000));
+  PROCESS_INFORMATION interrupt{};
+  ASSERT_TRUE(CreateProcessFromArgvW(
+      u"/bin/kill", {u"-INT", testsupport::Utf16(std::to_string(endless.dwProcessId))}, nullptr,
+      &interrupt));
+  EXPECT_EQ(testsupport::WaitPeer(interrupt), 0);
+  EXPECT_EQ(testsupport::WaitPeer(endless, 10000), 0);
+  EXPECT_EQ(NodesOfModule("GRPLISTEN", 9100), 0);
+  sender.Stop();
 }
 
 }  // namespace

@@ -70,6 +70,22 @@ TEST(PacketCodecTest, AllZeroDataKeepsOneByte) {
   EXPECT_EQ(out, zeros);
 }
 
+// The trimmed length skips zeros a word at a time: check it against the
+// plain definition around word boundaries and for a whole data event.
+TEST(PacketCodecTest, TrimmedLengthIsTheLastNonZeroByteWhereverItLies) {
+  const auto check = [](DWORD length, DWORD last) {  // 'last' == length: all zero
+    Bytes data(length, 0);
+    if (last < length) data[last] = 0x5A;
+    const DWORD expected = last < length ? last + 1 : 1;
+    EXPECT_EQ(PacketCodec::TrimmedLength(data.data(), length), expected)
+        << "length " << length << ", non-zero at " << last;
+  };
+  for (DWORD length : {1u, 2u, 7u, 8u, 9u, 15u, 16u, 17u, 24u}) {
+    for (DWORD last = 0; last <= length; ++last) check(length, last);
+  }
+  for (DWORD last : {0u, 11u, 12u, 13u, 14004u, 14005u, 14012u, 14013u}) check(14013, last);
+}
+
 TEST(PacketCodecTest, ScrambledBytesFollowTheKey) {
   // Known block: prefix 4 = {4, r, r, 2}, data "AB", each XORed by position.
   Bytes block = {4, 0x11, 0x22, 2, 'A', 'B'};

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -17,6 +18,15 @@ std::filesystem::path& TempDirStorage() {
 }
 
 std::filesystem::path TempDir() { return TempDirStorage(); }
+
+std::filesystem::path ImagePath(const std::string& fileName) {
+  char buffer[4096] = {};
+  const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_IMAGES", buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return TempDir() / fileName;
+  std::error_code ignored;
+  std::filesystem::create_directories(buffer, ignored);
+  return std::filesystem::path(buffer) / fileName;
+}
 
 std::filesystem::path OutDir() {
   char buffer[4096] = {};
@@ -85,6 +95,37 @@ int WaitPeer(PROCESS_INFORMATION& peer, DWORD milliseconds) {
   CloseHandle(peer.hProcess);
   peer.hProcess = nullptr;
   return code;
+}
+
+PROCESS_INFORMATION StartCapturing(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args,
+                                   const std::filesystem::path& outFile,
+                                   const std::filesystem::path& errFile) {
+  std::vector<std::u16string> arguments{
+      u"-c",
+      u"out=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"",
+      u"sh",
+      Utf16(outFile.string()),
+      Utf16(errFile.string()),
+      Utf16(program.string())};
+  for (const auto& arg : args) arguments.push_back(Utf16(arg));
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessFromArgvW(u"/bin/sh", arguments, nullptr, &info)) info = {};
+  return info;
+}
+
+ProcessOutput RunCapturing(const std::filesystem::path& program,
+                           const std::vector<std::string>& args, DWORD milliseconds) {
+  static std::atomic<int> runs{0};
+  const std::string stem = "captured-" + std::to_string(runs.fetch_add(1));
+  const auto outFile = TempDir() / (stem + ".out");
+  const auto errFile = TempDir() / (stem + ".err");
+  PROCESS_INFORMATION process = StartCapturing(program, args, outFile, errFile);
+  ProcessOutput output;
+  output.status = WaitPeer(process, milliseconds);
+  output.out = ReadFile(outFile);
+  output.err = ReadFile(errFile);
+  return output;
 }
 
 }  // namespace testsupport

@@ -19,6 +19,9 @@ using PeerMain = std::function<int(const std::vector<std::string>& args)>;
 
 // The fresh per-process folder for temporary files.
 std::filesystem::path TempDir();
+// Where a test saves a picture for people to look at: $VISTRA_TEST_IMAGES
+// when set (kept after the run), else the temp folder.
+std::filesystem::path ImagePath(const std::string& fileName);
 // The product folder the build laid out ($VISTRA_OUT_DIR), empty when unset.
 std::filesystem::path OutDir();
 
@@ -29,6 +32,23 @@ PROCESS_INFORMATION StartPeer(const std::string& name, const std::vector<std::st
 // Waits up to 'milliseconds' for the process to end; returns its exit code,
 // or -1 on time-out (the process is then terminated). Closes the handle.
 int WaitPeer(PROCESS_INFORMATION& peer, DWORD milliseconds = 10000);
+
+// What a program wrote and how it ended (status -1: still running at the
+// limit, then killed).
+struct ProcessOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+// Starts 'program' with 'args', its standard output and error going to the
+// files given (a shell only sets up the redirections, then becomes it).
+PROCESS_INFORMATION StartCapturing(const std::filesystem::path& program,
+                                   const std::vector<std::string>& args,
+                                   const std::filesystem::path& outFile,
+                                   const std::filesystem::path& errFile);
+// Runs 'program' to its end and returns what it wrote.
+ProcessOutput RunCapturing(const std::filesystem::path& program,
+                           const std::vector<std::string>& args, DWORD milliseconds = 30000);
 
 std::u16string Utf16(const std::string& utf8);
 std::string Utf8(const std::u16string& utf16);

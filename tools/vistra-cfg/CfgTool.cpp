@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "CommandLine.h"
 #include "ConfigManager.h"
 #include "EncryptedFile.h"
 #include "TextConvert.h"
@@ -19,6 +20,7 @@ constexpr const char* kUsage =
     "  vistra-cfg encode IN.xml OUT.cfg    encipher a configuration file\n"
     "  vistra-cfg decode IN.cfg OUT.xml    decipher it (OUT.xml '-' = standard output)\n"
     "  vistra-cfg get CONFIG_DIR KEY       the value the client configuration gives for KEY\n"
+    "  vistra-cfg --help | --version\n"
     "KEY is a key name (\"DataReportPort\", \"CasServerAddr\", \"WaitForObjectTimeout\") or an id\n"
     "such as 0x10002. With VISTRA_PLAIN_TEXT_CONFIG=1 'get' reads the plain .xml files.\n";
 
@@ -191,13 +193,19 @@ int Get(const std::string& configDir, const std::string& key, std::ostream& out,
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  switch (toolcli::WhatIsAsked(args)) {
+    case toolcli::Asked::kHelp:
+      out << kUsage;
+      return kExitOk;
+    case toolcli::Asked::kVersion:
+      toolcli::PrintVersion(out, "vistra-cfg");
+      return kExitOk;
+    case toolcli::Asked::kRun:
+      break;
+  }
   if (args.size() == 3 && args[0] == "encode") return Encode(args[1], args[2], err);
   if (args.size() == 3 && args[0] == "decode") return Decode(args[1], args[2], out, err);
   if (args.size() == 3 && args[0] == "get") return Get(args[1], args[2], out, err);
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    out << kUsage;
-    return kExitOk;
-  }
   err << kUsage;
   return kExitUsage;
 }

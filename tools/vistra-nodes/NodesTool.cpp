@@ -1,9 +1,15 @@
 #include "NodesTool.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "DefaultNodeImpl.h"
+#include "MessageFrame.h"
+#include "ProcessUtil.h"
 #include "common/GroupDataManager.h"
 #include "common/NodeDataManager.h"
 #include "common/UserDataManager.h"
@@ -110,12 +116,148 @@ bool ParseSend(const std::vector<std::string>& args, SendArguments* parsed, std:
   return true;
 }
 
+struct ListenArguments {
+  std::string group;
+  DWORD module = kToolModule;
+  std::optional<DWORD> count;
+};
+
+bool ParseListen(const std::vector<std::string>& args, ListenArguments* parsed, std::ostream& err) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--module" || arg == "--count") {
+      const auto value = hasValue ? ParseNumber(args[i + 1]) : std::nullopt;
+      if (!value || *value == 0) {
+        err << "vistra-nodes: " << arg << " needs a number above 0\n";
+        return false;
+      }
+      if (arg == "--module") {
+        parsed->module = *value;
+      } else {
+        parsed->count = *value;
+      }
+      ++i;
+    } else if (arg == "--group") {
+      if (!hasValue || args[i + 1].empty() || args[i + 1].size() >= kGroupNameSize) {
+        err << "vistra-nodes: --group needs a name of 1 to 15 characters\n";
+        return false;
+      }
+      parsed->group = args[++i];
+    } else {
+      err << "vistra-nodes: unexpected argument '" << arg << "'\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The group a module started by the same parent would join.
+std::string FamilyGroup() {
+  char name[32];
+  std::snprintf(name, sizeof name, "GROUP%010u",
+                static_cast<unsigned>(CProcessUtil::GetParentProcessId(GetCurrentProcessId())));
+  return name;
+}
+
+// Prints every data event it receives; stops counting at the limit.
+class ListenNode : public CProcNode {
+ public:
+  ListenNode(std::ostream& out, std::optional<DWORD> limit) : m_out(out), m_limit(limit) {}
+  // The receiver must stop before this part of the object goes.
+  ~ListenNode() override { Stop(); }
+
+  // The group's node table, to tell a sender named in a message frame.
+  bool WatchGroup(const std::string& group) { return m_nodes.Open(group.c_str()); }
+
+  void OnReceiveMessage(const void* data, DWORD size) override {
+    const std::string line = ListenLine(SenderOf(data, size), data, size);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_limit && m_received >= *m_limit) return;
+    m_out << line << std::flush;
+    ++m_received;
+    m_arrived.notify_all();
+  }
+
+  // Until the limit is reached or 'stop' is set.
+  void Serve(const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!stop.load() && !(m_limit && m_received >= *m_limit)) {
+      m_arrived.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+
+ private:
+  // Messages of the module and the plugin start with a frame that names
+  // their sender; anything else (text from "send") names nobody.
+  DWORD SenderOf(const void* data, DWORD size) const {
+    if (size < sizeof(MessageFrame)) return 0;
+    const DWORD claimed = ReadFrame(data, size).sourceNodeId;
+    NodeVisitors::FindById found;
+    if (claimed == 0 || !NodeVisitors::FindNode(m_nodes, claimed, &found)) return 0;
+    return claimed;
+  }
+
+  std::ostream& m_out;
+  const std::optional<DWORD> m_limit;
+  CNodeDataManager m_nodes;  // receiver thread only, once listening
+  std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  DWORD m_received = 0;
+};
+
 }  // namespace
 
-int Usage(std::ostream& err) {
-  err << "usage: vistra-nodes list\n"
+std::string ListenLine(DWORD sender, const void* data, DWORD size) {
+  std::string line = std::to_string(sender) + " " + std::to_string(size) + " ";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (DWORD i = 0; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte >= 0x20 && byte <= 0x7E && byte != '\\') {
+      line += static_cast<char>(byte);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line += escaped;
+    }
+  }
+  return line + "\n";
+}
+
+int Listen(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const std::atomic<bool>& stop) {
+  ListenArguments parsed;
+  if (!ParseListen(args, &parsed, err)) return Usage(err);
+  const std::string group = parsed.group.empty() ? FamilyGroup() : parsed.group;
+  ListenNode node(out, parsed.count);
+  if (!node.Start(group.c_str(), parsed.module, &kToolOptions) || !node.WatchGroup(group)) {
+    err << "vistra-nodes: cannot join group " << group << " of the node network\n";
+    return 1;
+  }
+  err << "listening as node " << node.GetID() << " of module " << parsed.module << " in group "
+      << group << std::endl;
+  node.Serve(stop);
+  node.Stop();
+  return 0;
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: vistra-nodes list\n"
          "       vistra-nodes send (--node ID | --module M) [--group G] TEXT\n"
-         "       vistra-nodes userdata GROUP KEY\n";
+         "       vistra-nodes userdata GROUP KEY\n"
+         "       vistra-nodes listen [--group G] [--module M] [--count N]\n"
+         "       vistra-nodes --help | --version\n"
+         "  list      every group and its live nodes\n"
+         "  send      join as a node and send TEXT as one data event\n"
+         "  userdata  print the value of KEY in GROUP's user data\n"
+         "  listen    join GROUP (default GROUP<parent pid>) as a node of module M\n"
+         "            (default 9000) and print each data event received, one line\n"
+         "            each: sender node id, length, data (\\xNN for unprintable\n"
+         "            bytes), until interrupted or N events have arrived\n";
+}
+
+int Usage(std::ostream& err) {
+  PrintUsage(err);
   return 2;
 }
 

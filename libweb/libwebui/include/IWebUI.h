@@ -6,27 +6,114 @@
 // Virtual slot order is part of the interface: do not reorder.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "Win32.h"
 
 class INMessage;
 
-// A web control the host embeds in its own window; destroyed through
-// IWebUI::DestoryWebView.
+namespace DuiLib {
+class CControlUI;
+}
+
+class IReceiveHandler;
+
+// The receiver of a browser control's events (a web view's host window or a
+// web window). UI thread. Slot order is part of the interface.
+class IWebviewEventHandler {
+ public:
+  virtual ~IWebviewEventHandler() = default;
+  // A page asks for a new window: write the control id that is to show it
+  // into 'buffer' (NUL-terminated) when *size exceeds its length, else store
+  // the size needed (length + 1) in *size.
+  virtual void OnNewWindow(char* buffer, UINT* size) = 0;
+  virtual void OnStateChange() = 0;
+  virtual void OnNavigateComplete() = 0;
+  virtual void OnNavigateError() = 0;
+  virtual void OnDocumentComplete() = 0;
+  // Whether the page may close.
+  virtual bool OnClosing() = 0;
+  virtual void OnRefresh() = 0;
+  // A standard cursor (the IDC_ value, as the plugin sends it).
+  virtual void OnCursorChanged(HCURSOR cursor) = 0;
+  virtual void OnTooltip(const char* text) = 0;
+  virtual void OnContextMenu(UINT value) = 0;
+  // The plugin process has gone; the control is lost.
+  virtual void OnPluginShutdown() = 0;
+};
+
+// Opens a web window for a page that asked for one (IWebView's new-window
+// handling); returns the control id of the new window's view.
+class IWebviewWindowHandler {
+ public:
+  virtual ~IWebviewWindowHandler() = default;
+  virtual std::string CreateWebWindow() = 0;
+};
+
+// A web control the host embeds in its own DuiLib window: put GetControl()
+// into the window's layout (usually from the dialog builder's callback for
+// "ZelRemoteActiveXControlUI"), call Init once the layout has initialised the
+// control, then Navigate. Text getters take a buffer and a pointer to its
+// capacity in characters: the text is copied when the capacity exceeds its
+// length, else *capacity is set to length + 1. UI thread only; destroyed
+// through IWebUI::DestoryWebView. Slot order is part of the interface.
 class IWebView {
  public:
   virtual ~IWebView() = default;
+  virtual bool SetEventHandler(IWebviewEventHandler* handler) = 0;
+  // Registers a kernel-extension handler under the view's control id.
+  virtual void SetKrnHandler(IReceiveHandler* handler) = 0;
+  // The view's control, created on first call; the layout that holds it owns it.
+  virtual DuiLib::CControlUI* GetControl() = 0;
+  virtual void DestoryControl() = 0;
+  virtual void GetViewId(char* buffer, UINT* capacity) = 0;
+  virtual bool GetTitle(WCHAR* buffer, UINT* capacity) = 0;
+  virtual bool Init() = 0;
+  virtual void Navigate(const WCHAR* url) = 0;
+  virtual void Refresh() = 0;
+  virtual void GoForward() = 0;
+  virtual void GoBack() = 0;
+  // While the host window moves or sizes: a still image instead of the page.
+  virtual void StartSnapshootMode() = 0;
+  virtual void StopSnapshootMode() = 0;
+  virtual void DisplayChange(bool show) = 0;
+  virtual bool CloseCheck() = 0;
+  virtual bool IsVisible() = 0;
+  virtual bool SetVisible(bool visible) = 0;
+  virtual bool ShowDevTools(UINT unused) = 0;
+  // The plugin's browser window.
+  virtual HWND GetIeWnd() = 0;
 };
 
-// A top-level web window; destroyed through IWebUI::DestoryWebWindow.
+// A top-level web window; destroyed through IWebUI::DestoryWebWindow. UI
+// thread only. Rectangles are in the window's client coordinates without
+// its padding. Slot order is part of the interface.
 class IWebWindow {
  public:
   virtual ~IWebWindow() = default;
+  // The area that drags the window.
+  virtual bool SetCaption(int left, int top, int right, int bottom) = 0;
+  // An area inside the caption that belongs to the page after all.
+  virtual bool SetClientHole(int left, int top, int right, int bottom) = 0;
+  virtual bool Show(bool show) = 0;
+  virtual HWND GetHWND() = 0;
+  virtual void GetWindowId(char* buffer, UINT* capacity) = 0;
 };
 
-// The module's web windows, by window id.
+// The module's web windows by window id, and the host windows of web views
+// by control id. UI thread only. Slot order is part of the interface.
 class IWebCollection {
  public:
   virtual ~IWebCollection() = default;
+  virtual HWND GetWindowHandle(const char* id) = 0;
+  virtual IWebWindow* GetWindow(const char* id) = 0;
+  virtual bool GetWindowId(const char* id) = 0;
+  virtual bool SetCaption(const char* id) = 0;
+  virtual bool SetClientHole(const char* id) = 0;
+  // Flags 0x10: navigate again before showing.
+  virtual bool Show(const char* id, bool centre, bool modal, UINT flags) = 0;
+  virtual bool SetKrnHandler(const char* id, IReceiveHandler* handler) = 0;
 };
 
 // The host's handler, handed to Init. The module keeps it only when it is an
@@ -89,6 +176,11 @@ class IWebUI : public IVoModule {
   virtual bool Stop() = 0;
   virtual IWebView* CreateWebView() = 0;
   virtual bool DestoryWebView(IWebView* view) = 0;
+  // p1..p4: x, y, width and height of the window (all zero: 800 x 600,
+  // centred); p5, p6: the page address, a NUL-terminated UTF-16 string the
+  // call reads, as the low and high halves of its pointer (WebWindowAddress).
+  // 'name' is the window's identity: a second call with the same name returns
+  // the same window while it lives.
   virtual IWebWindow* CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5, UINT p6,
                                       UINT ignored, const WCHAR* name) = 0;
   virtual bool DestoryWebWindow(IWebWindow* window) = 0;
@@ -98,6 +190,16 @@ class IWebUI : public IVoModule {
   virtual bool NoOp1(UINT a, UINT b) = 0;
   virtual bool NoOp2() = 0;
 };
+
+// Splits a page address for CreateWebWindow's p5 and p6, and joins it again.
+inline void WebWindowAddress(const WCHAR* address, UINT* low, UINT* high) {
+  const auto value = reinterpret_cast<std::uint64_t>(address);
+  *low = static_cast<UINT>(value & 0xFFFFFFFFu);
+  *high = static_cast<UINT>(value >> 32);
+}
+inline const WCHAR* WebWindowAddress(UINT low, UINT high) {
+  return reinterpret_cast<const WCHAR*>((static_cast<std::uint64_t>(high) << 32) | low);
+}
 
 // Exported with C linkage (see ModuleEntry.cpp).
 using CreateObjectFunction = bool (*)(IWebUI** out);

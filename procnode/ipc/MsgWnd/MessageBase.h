@@ -44,7 +44,9 @@ class MessageDataBase : public MessageBase {
 
  private:
   DWORD m_length = 0;
-  std::uint8_t m_data[kMessageDataCapacity] = {};
+  // Only the first m_length bytes are ever read: not zero-filled, as that
+  // would cost 15 KB of writes for every packet received.
+  std::uint8_t m_data[kMessageDataCapacity];
 };
 
 class MessageReceiveData : public MessageDataBase {
