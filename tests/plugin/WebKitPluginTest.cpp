@@ -2,6 +2,7 @@
 // of this process, driven over the node network by the module's stand-in.
 // Needs an X server ($DISPLAY; scripts/test.sh runs the suites under Xvfb).
 // PNGs of what the host window showed go to $VISTRA_TEST_PNG_DIR when set.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -706,6 +707,50 @@ TEST_F(WebKitPluginTest, TheEngineWritesOnlyIntoOurFoldersOfTheUser) {
   EXPECT_TRUE(outside.empty()) << outside.front();
   EXPECT_GT(ours, 0u);
   EXPECT_TRUE(std::filesystem::exists(home / ".local/share/vistra/zellplugin/webkit"));
+}
+
+// Through the module: vistra-host opens a web window on the page, waits for
+// the document, prints the title and saves what the window shows.
+TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
+  char display[256] = {};
+  ASSERT_GT(GetEnvironmentVariableA("DISPLAY", display, sizeof display), 0u)
+      << "needs an X server: run under xvfb-run (scripts/test.sh does)";
+  // The plugin the module starts keeps its data in the test's folders.
+  const auto user = testsupport::TempDir() / "host-user";
+  SetEnvironmentVariableA("XDG_DATA_HOME", (user / "data").c_str());
+  SetEnvironmentVariableA("XDG_CACHE_HOME", (user / "cache").c_str());
+  const auto page = Page("hosted.html", "<title>Static</title>",
+                         "<h1>Hosted</h1><script>document.title = 'Set by ' + 'script';</script>");
+  const auto png = testsupport::TempDir() / "vistra-host-window.png";
+  const auto result = testsupport::RunCapturing(
+      testsupport::OutDir() / "vistra-host",
+      {"window", page.string(), "--png", png.string(), "--size", "640x480"}, 60000);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("title: Set by script\n"), std::string::npos) << result.out;
+
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const std::uint8_t* data = cairo_image_surface_get_data(image);
+  size_t pageColoured = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + x * 4, 4);
+      pageColoured += pixel == kPageColour;
+    }
+  }
+  cairo_surface_destroy(image);
+  // Most of the window is the page (its caption and frame are the rest).
+  EXPECT_GT(pageColoured, static_cast<size_t>(width) * height / 2) << width << "x" << height;
+  char folder[1024] = {};
+  const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
+  if (length > 0 && length < sizeof folder) {
+    std::filesystem::copy_file(png, std::filesystem::path(folder) / png.filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 }
 
 TEST_F(WebKitPluginTest, BuiltinEngineOnADisplayDrawsIntoTheHostAndSnapshotsWhatItShows) {
