@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "BuiltinEngine.h"
 #include "PluginNode.h"
 #include "PluginRequestHandler.h"
 #include "ProcessUtil.h"
@@ -31,6 +32,12 @@ void DropQueuedMessages(HWND window) {
 
 bool ParentGone(HANDLE parent) { return WaitForSingleObject(parent, 0) != WAIT_TIMEOUT; }
 
+std::string VariableValue(const char* name) {
+  char buffer[256] = {};
+  const DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+  return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
 }  // namespace
 
 PluginCommandLine PluginCommandLine::Parse(const std::vector<std::string>& arguments) {
@@ -54,6 +61,36 @@ std::string PluginApp::GroupName(DWORD processId) {
 
 DWORD PluginApp::ParentProcessId(DWORD processId) {
   return CProcessUtil::GetParentProcessId(processId);
+}
+
+std::unique_ptr<IBrowserEngine> PluginApp::MakeEngine(MainLoop::IterationGuard& guard) {
+  const std::string wanted = VariableValue(kEngineVariable);
+  if (!wanted.empty() && wanted != "webkit" && wanted != "builtin") {
+    LOG_WARN("PA -- me -- %s=%s is no engine; choosing by the display", kEngineVariable,
+             wanted.c_str());
+  }
+  const bool tryWebKit =
+      wanted == "webkit" || (wanted != "builtin" && !VariableValue("DISPLAY").empty());
+  if (tryWebKit) {
+    std::unique_ptr<WebKitEngine> webkit =
+        WebKitEngine::Create(PluginFolders::Prepare(), WebKitOptions());
+    if (webkit) {
+      guard = webkit->LoopGuard();
+      return webkit;
+    }
+    LOG_ERROR("[!PL-PA-ME!] WebKit engine unavailable; the built-in engine serves");
+  }
+  return std::make_unique<BuiltinEngine>();
+}
+
+WebKitEngine::Options PluginApp::WebKitOptions() {
+  WebKitEngine::Options options;
+  const std::string tuning = VariableValue(kWebKitVariable);
+  options.processModel = tuning.find("shared-process") != std::string::npos
+                             ? WebKitEngine::ProcessModel::kSharedProcess
+                             : WebKitEngine::ProcessModel::kProcessPerView;
+  options.hardwareAcceleration = tuning.find("gl") != std::string::npos;
+  return options;
 }
 
 int PluginApp::Run(const std::vector<std::string>& arguments) {
@@ -84,16 +121,26 @@ int PluginApp::Run(const std::vector<std::string>& arguments) {
   const std::string parentGroup = GroupName(parentId);
   const std::string group = grandparentId ? GroupName(grandparentId) : parentGroup;
 
+  // The engine first: GTK must own its display before the platform opens its
+  // own, and the environment it needs is set before any thread starts.
+  MainLoop::IterationGuard guard;
+  std::unique_ptr<IBrowserEngine> engine = MakeEngine(guard);
+  LOG_WARN("PA -- r -- engine: %s", engine->Name());
+
+  MainLoop loop;
+  loop.SetIterationGuard(guard);
   HWND window = CreateWindowExW(0, u"Message", u"VistraPluginMain", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                 nullptr, nullptr, nullptr);
-  if (!window) {
+  if (!window || !loop.Ready()) {
     LOG_FAULT("[!PL-PA-R!] main window failed,code = %u", GetLastError());
+    if (window) DestroyWindow(window);
     CloseHandle(parent);
     return 1;
   }
   auto node = std::make_unique<PluginNode>(window, group);
-  PluginRequestHandler handler(*node, hook);
+  auto handler = std::make_unique<PluginRequestHandler>(*node, hook, *engine);
   if (!node->Start()) {
+    handler.reset();
     DestroyWindow(window);
     CloseHandle(parent);
     return 1;
@@ -105,25 +152,26 @@ int PluginApp::Run(const std::vector<std::string>& arguments) {
   }
   SetTimer(window, kParentCheckTimer, kParentCheckPeriodMs, nullptr);
 
-  MSG message{};
-  while (!handler.ShutdownRequested() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+  loop.SetMessageHandler([&](const MSG& message) {
     if (message.hwnd == window && message.message == PluginNode::kMessageReceived) {
       std::unique_ptr<INMessage> received(reinterpret_cast<INMessage*>(message.lParam));
-      handler.Handle(*received);
+      handler->Handle(*received);
+      if (handler->ShutdownRequested()) loop.Quit();
     } else if (message.hwnd == window && message.message == WM_TIMER &&
                message.wParam == kParentCheckTimer) {
       if (ParentGone(parent)) {
         LOG_WARN("PA -- r -- parent process %u ended; leaving", parentId);
-        break;
+        loop.Quit();
       }
     } else {
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
-  }
+  });
+  loop.Run();
 
   KillTimer(window, kParentCheckTimer);
-  handler.Controls().CloseAll();
+  handler.reset();  // every control and its page closes
   node->Stop();
   DropQueuedMessages(window);
   node.reset();

@@ -1,6 +1,5 @@
 #include "PluginMessageFactory.h"
 
-
 #include "PluginExternal.h"
 #include "Tracer.h"
 

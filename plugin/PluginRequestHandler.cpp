@@ -6,32 +6,42 @@
 #include <thread>
 #include <vector>
 
+#include "MainLoop.h"
 #include "PluginExternal.h"
+#include "TextConvert.h"
+#include "TextFit.h"
 #include "Tracer.h"
+#include "UrlPolicy.h"
 
 using namespace PluginExternal;
 
 namespace {
-
-// Cuts 'text' to what a field of 'size' units holds, never between the two
-// halves of a surrogate pair.
-std::u16string FitField(std::u16string text, size_t size) {
-  if (text.size() < size) return text;
-  size_t keep = size - 1;
-  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-  text.resize(keep);
-  return text;
-}
 
 template <class T>
 const T* As(const INMessage& message) {
   return dynamic_cast<const T*>(&message);
 }
 
+template <class T>
+std::unique_ptr<INMessage> Copy(const T& message) {
+  return std::make_unique<T>(message);
+}
+
+// Answers the module did not take within this many new-window events are forgotten.
+constexpr size_t kMaxPendingNewWindows = 64;
+
 }  // namespace
 
-PluginRequestHandler::PluginRequestHandler(IMessageOutlet& outlet, const TestHook& hook)
-    : m_outlet(outlet), m_hook(hook) {}
+PluginRequestHandler::PluginRequestHandler(IMessageOutlet& outlet, const TestHook& hook,
+                                           IBrowserEngine& engine)
+    : m_outlet(outlet), m_hook(hook), m_controls(engine, *this) {}
+
+PluginRequestHandler::~PluginRequestHandler() {
+  *m_alive = false;
+  for (auto& [serial, deferred] : m_deferred) MainLoop::CancelTimeout(deferred.timeout);
+  MainLoop::CancelTimeout(m_closeCheck.timeout);
+  m_controls.CloseAll();
+}
 
 void PluginRequestHandler::Handle(const INMessage& message) {
   const UINT command = message.GetCommand();
@@ -96,6 +106,30 @@ void PluginRequestHandler::SendStatus(const std::string& controlId, INT status, 
   m_outlet.SendEvent(event);
 }
 
+unsigned PluginRequestHandler::Defer(std::unique_ptr<INMessage> request, unsigned milliseconds,
+                                     void (PluginRequestHandler::*onTimeout)(unsigned)) {
+  const unsigned serial = ++m_lastSerial;
+  Deferred& deferred = m_deferred[serial];
+  deferred.request = std::move(request);
+  deferred.timeout = MainLoop::AddTimeout(milliseconds, [this, alive = m_alive, serial, onTimeout] {
+    if (!*alive) return;
+    const auto found = m_deferred.find(serial);
+    if (found == m_deferred.end()) return;
+    found->second.timeout = 0;  // it is running: nothing to cancel any more
+    (this->*onTimeout)(serial);
+  });
+  return serial;
+}
+
+std::unique_ptr<INMessage> PluginRequestHandler::TakeDeferred(unsigned serial) {
+  const auto found = m_deferred.find(serial);
+  if (found == m_deferred.end()) return nullptr;
+  MainLoop::CancelTimeout(found->second.timeout);
+  std::unique_ptr<INMessage> request = std::move(found->second.request);
+  m_deferred.erase(found);
+  return request;
+}
+
 void PluginRequestHandler::OnAttach(const INMessage& message) {
   const auto* request = As<AttachReq>(message);
   if (!request) return;
@@ -117,24 +151,47 @@ void PluginRequestHandler::OnShutdown(const INMessage& message) {
 void PluginRequestHandler::OnCreateControl(const INMessage& message) {
   const auto* request = As<CreateControlReq>(message);
   if (!request) return;
-  BrowserControl& control = m_controls.Create(request->GetParentWindow(), request->GetFlags());
-  control.SetPlacement({request->GetX(), request->GetY(), request->GetWidth(), request->GetHeight(),
-                        kShowCommandHide});
-  LOG_INFO("PRH -- cc -- control [%s] parent 0x%x window 0x%x", control.Id().c_str(),
-           HandleToValue(control.Parent()), HandleToValue(control.Window()));
   CreateControlRsp response(*request);
-  response.SetControlId(control.Id());
+  BrowserControl* control = m_controls.Create(request->GetParentWindow(), request->GetFlags());
+  if (!control) {
+    LOG_ERROR("[!PL-PRH-CC!] no view over host window 0x%x",
+              HandleToValue(request->GetParentWindow()));
+    response.SetResult(kResultFailed);
+    Reply(*request, response);
+    return;
+  }
+  // The module sends no position yet; the first SetControlInfoReq places it.
+  ControlPlacement placement;
+  if (request->GetX() != kNoPosition && request->GetWidth() != kNoPosition) {
+    placement = {request->GetX(), request->GetY(), request->GetWidth(), request->GetHeight(),
+                 kShowCommandHide};
+  }
+  control->SetPlacement(placement);
+  LOG_INFO("PRH -- cc -- control [%s] parent 0x%x flags %u window 0x%x", control->Id().c_str(),
+           HandleToValue(control->Parent()), control->Flags(), HandleToValue(control->Window()));
+  response.SetControlId(control->Id());
   Reply(*request, response);
-  if (m_hook.emitOnCreate) EmitEvents(control.Id(), false);
+  if (m_hook.emitOnCreate) EmitEvents(control->Id(), false);
 }
 
 void PluginRequestHandler::OnCloseControl(const INMessage& message) {
   const auto* request = As<CloseControlReq>(message);
   if (!request) return;
   const std::string id = request->GetControlId();
-  const bool closed = m_controls.Close(id);
-  if (!closed) LOG_WARN("[!PL-PRH-CC!] unknown control [%s]", id.c_str());
-  ReplyPlain(*request, closed ? 0 : kResultUnknownControl);
+  const bool known = m_controls.Find(id) != nullptr;
+  if (known) {
+    DropControl(id);
+  } else {
+    LOG_WARN("[!PL-PRH-CC!] unknown control [%s]", id.c_str());
+  }
+  ReplyPlain(*request, known ? 0 : kResultUnknownControl);
+}
+
+void PluginRequestHandler::DropControl(const std::string& id) {
+  // Navigations waiting for this page are answered: the module asked, the page is gone.
+  AnswerNavigations(id);
+  m_controls.Close(id);
+  if (m_closeCheck.run != 0 && m_closeCheck.asking == id) AskNextPage();
 }
 
 void PluginRequestHandler::OnSetControlInfo(const INMessage& message) {
@@ -153,16 +210,46 @@ void PluginRequestHandler::OnSetControlInfo(const INMessage& message) {
 void PluginRequestHandler::OnGetSnapshot(const INMessage& message) {
   const auto* request = As<GetControlSnapshootReq>(message);
   if (!request) return;
-  GetControlSnapshootRsp response(*request);
-  BrowserControl* control = m_controls.Find(request->GetControlId());
+  const std::string id = request->GetControlId();
+  BrowserControl* control = m_controls.Find(id);
   if (!control) {
-    LOG_WARN("[!PL-PRH-GS!] unknown control [%s]", request->GetControlId().c_str());
+    LOG_WARN("[!PL-PRH-GS!] unknown control [%s]", id.c_str());
+    GetControlSnapshootRsp response(*request);
     response.SetResult(kResultUnknownControl);
-  } else {
-    const std::string name = control->PublishSnapshot();
-    response.SetControlId(name);
-    if (name.empty()) response.SetResult(kResultFailed);
+    Reply(*request, response);
+    return;
   }
+  const unsigned serial =
+      Defer(Copy(*request), kSnapshotAnswerMs, &PluginRequestHandler::OnSnapshotTimeout);
+  control->View().TakeSnapshot([this, alive = m_alive, serial, id](const FramePixels* pixels) {
+    if (*alive) FinishSnapshot(serial, id, pixels);
+  });
+}
+
+void PluginRequestHandler::FinishSnapshot(unsigned serial, const std::string& id,
+                                          const FramePixels* pixels) {
+  std::unique_ptr<INMessage> request = TakeDeferred(serial);
+  if (!request) {
+    LOG_WARN("[!PL-PRH-FS!] snapshot of [%s] came after its answer", id.c_str());
+    return;
+  }
+  GetControlSnapshootRsp response(*request);
+  BrowserControl* control = m_controls.Find(id);
+  const std::string name = control && pixels ? control->PublishSnapshot(*pixels) : std::string();
+  if (name.empty()) {
+    LOG_WARN("[!PL-PRH-FS!] no snapshot of [%s]", id.c_str());
+    response.SetResult(kResultFailed);
+  }
+  response.SetControlId(name);
+  Reply(*request, response);
+}
+
+void PluginRequestHandler::OnSnapshotTimeout(unsigned serial) {
+  std::unique_ptr<INMessage> request = TakeDeferred(serial);
+  if (!request) return;
+  LOG_WARN("[!PL-PRH-ST!] snapshot not ready in %u ms", kSnapshotAnswerMs);
+  GetControlSnapshootRsp response(*request);
+  response.SetResult(kResultFailed);
   Reply(*request, response);
 }
 
@@ -191,16 +278,39 @@ void PluginRequestHandler::OnNavigate(const INMessage& message) {
     ReplyPlain(*request, kResultUnknownControl);
     return;
   }
-  const Page& page = control->Navigate(request->GetUrl());
-  TLOGW(kTraceInfo, u"PRH -- n -- [%s] loaded: %d", page.url.c_str(), page.loaded ? 1 : 0);
-  // The answer says the navigation started; the events say how it went.
-  ReplyPlain(*request, 0);
-  if (page.loaded) {
-    SendStatus(id, kStatusNavigateComplete, false);
-    SendStatus(id, kStatusDocumentComplete, false);
-  } else {
+  const std::u16string url = request->GetUrl();
+  if (!UrlPolicy::IsAllowed(url)) {
+    TLOGW(kTraceWarning, u"[!PL-PRH-N!] address refused: [%s]", url.c_str());
+    ReplyPlain(*request, kResultRefused);
     SendStatus(id, kStatusNavigateError, false);
+    return;
   }
+  TLOGW(kTraceInfo, u"PRH -- n -- [%s]", url.c_str());
+  // The answer says the navigation started; the events say how it went.
+  m_navigations[id].push_back(
+      Defer(Copy(*request), kNavigateAnswerMs, &PluginRequestHandler::OnNavigateTimeout));
+  control->View().Navigate(url);
+}
+
+void PluginRequestHandler::AnswerNavigations(const std::string& id) {
+  const auto found = m_navigations.find(id);
+  if (found == m_navigations.end()) return;
+  const std::vector<unsigned> serials = std::move(found->second);
+  m_navigations.erase(found);
+  for (unsigned serial : serials) {
+    if (std::unique_ptr<INMessage> request = TakeDeferred(serial)) ReplyPlain(*request, 0);
+  }
+}
+
+void PluginRequestHandler::OnNavigateTimeout(unsigned serial) {
+  std::unique_ptr<INMessage> request = TakeDeferred(serial);
+  if (!request) return;
+  const std::string id = static_cast<const IeNavigateReq&>(*request).GetControlId();
+  LOG_WARN("[!PL-PRH-NT!] [%s] load not started in %u ms; answered", id.c_str(), kNavigateAnswerMs);
+  auto& serials = m_navigations[id];
+  std::erase(serials, serial);
+  if (serials.empty()) m_navigations.erase(id);
+  ReplyPlain(*request, 0);
 }
 
 void PluginRequestHandler::OnGetTitle(const INMessage& message) {
@@ -212,23 +322,80 @@ void PluginRequestHandler::OnGetTitle(const INMessage& message) {
     LOG_WARN("[!PL-PRH-GT!] unknown control [%s]", request->GetControlId().c_str());
     response.SetResult(kResultUnknownControl);
   } else {
-    response.SetTitle(FitField(control->CurrentPage().title, kTitleSize));
+    response.SetTitle(TextFit::Utf16(control->View().Title(), kTitleSize));
   }
   Reply(*request, response);
 }
 
 void PluginRequestHandler::OnIeClose(const INMessage& message) {
-  IeCloseRsp response(message);
-  response.SetCloseFlag(true);
-  Reply(message, response);
+  m_closeCheck.waiters.push_back(Copy(static_cast<const IeCloseReq&>(message)));
+  if (m_closeCheck.run == 0) StartCloseCheck();
+}
+
+void PluginRequestHandler::StartCloseCheck() {
+  const unsigned run = ++m_lastSerial;
+  m_closeCheck.run = run;
+  m_closeCheck.pages = m_controls.Ids();
+  m_closeCheck.timeout = MainLoop::AddTimeout(kCloseAnswerMs, [this, alive = m_alive, run] {
+    if (!*alive || m_closeCheck.run != run) return;
+    m_closeCheck.timeout = 0;
+    LOG_WARN("[!PL-PRH-CT!] page [%s] did not answer in %u ms; it stays",
+             m_closeCheck.asking.c_str(), kCloseAnswerMs);
+    if (BrowserControl* control = m_controls.Find(m_closeCheck.asking)) {
+      control->View().AbortCloseCheck();
+    }
+    FinishCloseCheck(false);
+  });
+  LOG_INFO("PRH -- scc -- asking %zu pages", m_closeCheck.pages.size());
+  AskNextPage();
+}
+
+void PluginRequestHandler::AskNextPage() {
+  while (!m_closeCheck.pages.empty()) {
+    const std::string id = m_closeCheck.pages.front();
+    m_closeCheck.pages.erase(m_closeCheck.pages.begin());
+    BrowserControl* control = m_controls.Find(id);
+    if (!control) continue;
+    m_closeCheck.asking = id;
+    // A page may answer at once; nothing below this call may touch the run.
+    control->View().CheckClose([this, alive = m_alive, run = m_closeCheck.run](bool mayClose) {
+      if (*alive) OnPageAnswer(run, mayClose);
+    });
+    return;
+  }
+  FinishCloseCheck(true);
+}
+
+void PluginRequestHandler::OnPageAnswer(unsigned run, bool mayClose) {
+  if (run != m_closeCheck.run) return;
+  LOG_INFO("PRH -- opa -- page [%s] may close: %d", m_closeCheck.asking.c_str(), mayClose ? 1 : 0);
+  if (!mayClose) return FinishCloseCheck(false);
+  AskNextPage();
+}
+
+void PluginRequestHandler::FinishCloseCheck(bool mayClose) {
+  MainLoop::CancelTimeout(m_closeCheck.timeout);
+  std::vector<std::unique_ptr<INMessage>> waiters = std::move(m_closeCheck.waiters);
+  m_closeCheck = CloseCheck{};
+  for (const auto& request : waiters) {
+    IeCloseRsp response(*request);
+    response.SetCloseFlag(mayClose);
+    Reply(*request, response);
+  }
 }
 
 void PluginRequestHandler::OnShowDevtools(const INMessage& message) {
   const auto* request = As<WebbrowserShowDevtoolsReq>(message);
   if (!request) return;
-  // The built-in engine has no developer tools; the module expects no answer.
-  LOG_INFO("PRH -- sd -- control [%s] show %d", request->GetControlId().c_str(),
-           request->GetShow() ? 1 : 0);
+  // The module expects no answer.
+  BrowserControl* control = m_controls.Find(request->GetControlId());
+  if (!control) {
+    LOG_WARN("[!PL-PRH-SD!] unknown control [%s]", request->GetControlId().c_str());
+    return;
+  }
+  const bool shown = control->View().ShowDevTools();
+  LOG_INFO("PRH -- sd -- control [%s] developer tools shown: %d", request->GetControlId().c_str(),
+           shown ? 1 : 0);
 }
 
 void PluginRequestHandler::OnResponse(const INMessage& message) {
@@ -236,9 +403,93 @@ void PluginRequestHandler::OnResponse(const INMessage& message) {
     LOG_INFO("PRH -- r -- IeStatusChangedRsp value %d", status->GetValue());
   } else if (const auto* newWindow = As<IeNewWindowRsp>(message)) {
     LOG_INFO("PRH -- r -- IeNewWindowRsp control [%s]", newWindow->GetControlId().c_str());
+    OnNewWindowAnswer(newWindow->GetSequence(), newWindow->GetControlId());
   } else {
     LOG_INFO("PRH -- r -- answer to command %u", message.GetCommand());
   }
+}
+
+void PluginRequestHandler::OnNewWindowAnswer(UINT sequence, const std::string& targetId) {
+  const auto found = m_newWindows.find(sequence);
+  if (found == m_newWindows.end()) return;
+  const NewWindow request = std::move(found->second);
+  m_newWindows.erase(found);
+  BrowserControl* target = m_controls.Find(targetId);
+  if (!target) {
+    LOG_WARN("[!PL-PRH-NWA!] no control [%s] for the new window of [%s]", targetId.c_str(),
+             request.openerId.c_str());
+    return;
+  }
+  const std::u16string url = Utf8ToWide(request.url);
+  if (!UrlPolicy::IsAllowed(url)) {
+    LOG_WARN("[!PL-PRH-NWA!] new window address refused: [%s]", request.url.c_str());
+    SendStatus(targetId, kStatusNavigateError, false);
+    return;
+  }
+  target->View().Navigate(url);
+}
+
+void PluginRequestHandler::OnPageEvent(const std::string& id, PageEvent event) {
+  switch (event) {
+    case PageEvent::kStarted:
+      AnswerNavigations(id);
+      return SendStatus(id, kStatusStateChange, false);
+    case PageEvent::kCommitted:
+      return SendStatus(id, kStatusNavigateComplete, false);
+    case PageEvent::kFinished:
+      return SendStatus(id, kStatusDocumentComplete, false);
+    case PageEvent::kFailed:
+      AnswerNavigations(id);
+      return SendStatus(id, kStatusNavigateError, false);
+  }
+}
+
+void PluginRequestHandler::OnNewWindowRequested(const std::string& id, const std::string& url) {
+  LOG_INFO("PRH -- onw -- [%s] asks for a new window on [%s]", id.c_str(), url.c_str());
+  IeNewWindowEvent event(kNewRequest);
+  event.SetControlId(id);
+  if (m_newWindows.size() >= kMaxPendingNewWindows) m_newWindows.erase(m_newWindows.begin());
+  m_newWindows[event.GetSequence()] = {id, url};
+  m_outlet.SendEvent(event);
+}
+
+void PluginRequestHandler::OnCloseRequested(const std::string& id) {
+  LOG_INFO("PRH -- ocr -- page [%s] asks to close", id.c_str());
+  SendStatus(id, kStatusClosing, true);
+}
+
+void PluginRequestHandler::OnCursorChanged(const std::string& id, UINT cursor) {
+  WebbrowserCursorEvent event(kNewRequest);
+  event.SetControlId(id);
+  event.SetValue(cursor);
+  m_outlet.SendEvent(event);
+}
+
+void PluginRequestHandler::OnTooltipChanged(const std::string& id, const std::string& text) {
+  WebbrowserTooltipEvent event(kNewRequest);
+  event.SetControlId(id);
+  event.SetText(TextFit::Ansi(text, kTooltipSize));
+  m_outlet.SendEvent(event);
+}
+
+void PluginRequestHandler::OnContextMenu(const std::string& id, UINT value) {
+  WebbrowserContextMenuEvent event(kNewRequest);
+  event.SetControlId(id);
+  event.SetValue(value);
+  m_outlet.SendEvent(event);
+}
+
+void PluginRequestHandler::OnRefreshKey(const std::string& id) {
+  RefreshPageReq request(kNewRequest);
+  request.SetControlId(id);
+  m_outlet.SendEvent(request);
+}
+
+void PluginRequestHandler::OnViewLost(const std::string& id) {
+  LOG_ERROR("[!PL-PRH-OVL!] the window of [%s] is gone with its host; control dropped", id.c_str());
+  MainLoop::Post([this, alive = m_alive, id] {
+    if (*alive && m_controls.Find(id)) DropControl(id);
+  });
 }
 
 void PluginRequestHandler::EmitEvents(const std::string& controlId, bool withShutdown) {

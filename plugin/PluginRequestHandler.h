@@ -1,35 +1,53 @@
-// Answers the module's requests and sends the page events.
+// Answers the module's requests and turns what pages do into the protocol's
+// events.
 //
 // Results of the plain answers: 0 done, kResultUnknownControl for a control
 // id the plugin does not have, kResultFailed when the control exists but the
-// work failed (no snapshot, no window). Page statuses of IeStatusChangedEvent:
-// kStatusNavigateComplete and kStatusDocumentComplete after a page loaded,
-// kStatusNavigateError when it did not.
+// work failed (no snapshot, no window, no view over that host window),
+// kResultRefused for an address the plugin does not load.
 //
-// Main thread only. Uses (does not own) the outlet and the hook.
+// Answers that wait for the engine (navigation started, snapshot taken,
+// pages asked) are given from the main loop, and always before the module's
+// time limit: when the engine is late the plugin answers at its own limit
+// (kNavigateAnswerMs, kSnapshotAnswerMs, kCloseAnswerMs) as the table in
+// docs/plugin.md says.
+//
+// Main thread only. Uses (does not own) the outlet, the hook and the engine.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ControlRegistry.h"
 #include "INMessage.h"
 #include "MessageOutlet.h"
 #include "TestHook.h"
 
-class PluginRequestHandler {
+class PluginRequestHandler : public IBrowserViewObserver {
  public:
   static constexpr INT kResultUnknownControl = 1;
   static constexpr INT kResultFailed = 2;
+  static constexpr INT kResultRefused = 3;
 
-  // The module's web views read these numbers (2, 3 and 7).
-  static constexpr INT kStatusDocumentComplete = 2;
-  static constexpr INT kStatusNavigateComplete = 3;
-  static constexpr INT kStatusNavigateError = 7;
+  // IeStatusChangedEvent statuses, the numbers the module's web views read.
+  static constexpr INT kStatusStateChange = 1;       // a load started
+  static constexpr INT kStatusDocumentComplete = 2;  // the page loaded, title known
+  static constexpr INT kStatusNavigateComplete = 3;  // the new page was committed
+  static constexpr INT kStatusClosing = 6;           // the page asks to close (reply flag set)
+  static constexpr INT kStatusNavigateError = 7;     // the load failed or was refused
+
+  // The plugin's own limits, each below the module's wait for that answer.
+  static constexpr unsigned kNavigateAnswerMs = 4000;  // module: 5000
+  static constexpr unsigned kSnapshotAnswerMs = 800;   // module: 1000
+  static constexpr unsigned kCloseAnswerMs = 9000;     // module: 10000
 
   // Control id of the events the hook's emit-all sends before any control exists.
   static constexpr const char* kHookControlId = "ctl-hook";
 
-  PluginRequestHandler(IMessageOutlet& outlet, const TestHook& hook);
+  PluginRequestHandler(IMessageOutlet& outlet, const TestHook& hook, IBrowserEngine& engine);
+  ~PluginRequestHandler() override;
 
   void Handle(const INMessage& message);
   // A ShutdownReq was handled: the process is to end.
@@ -39,7 +57,23 @@ class PluginRequestHandler {
   // Sends every event kind once for 'controlId'; ShutdownEvent last when asked.
   void EmitEvents(const std::string& controlId, bool withShutdown);
 
+  // IBrowserViewObserver
+  void OnPageEvent(const std::string& id, PageEvent event) override;
+  void OnNewWindowRequested(const std::string& id, const std::string& url) override;
+  void OnCloseRequested(const std::string& id) override;
+  void OnCursorChanged(const std::string& id, UINT cursor) override;
+  void OnTooltipChanged(const std::string& id, const std::string& text) override;
+  void OnContextMenu(const std::string& id, UINT value) override;
+  void OnRefreshKey(const std::string& id) override;
+  void OnViewLost(const std::string& id) override;
+
  private:
+  // A request whose answer waits for the engine, with its own time limit.
+  struct Deferred {
+    std::unique_ptr<INMessage> request;
+    unsigned timeout = 0;
+  };
+
   void OnAttach(const INMessage& message);
   void OnShutdown(const INMessage& message);
   void OnCreateControl(const INMessage& message);
@@ -52,13 +86,53 @@ class PluginRequestHandler {
   void OnIeClose(const INMessage& message);
   void OnShowDevtools(const INMessage& message);
   void OnResponse(const INMessage& message);
+  void OnNewWindowAnswer(UINT sequence, const std::string& targetId);
 
   void Reply(const INMessage& request, INMessage& response);
   void ReplyPlain(const INMessage& request, INT result);
   void SendStatus(const std::string& controlId, INT status, bool replyFlag);
 
+  unsigned Defer(std::unique_ptr<INMessage> request, unsigned milliseconds,
+                 void (PluginRequestHandler::*onTimeout)(unsigned));
+  std::unique_ptr<INMessage> TakeDeferred(unsigned serial);
+
+  void AnswerNavigations(const std::string& id);
+  void OnNavigateTimeout(unsigned serial);
+  void FinishSnapshot(unsigned serial, const std::string& id, const FramePixels* pixels);
+  void OnSnapshotTimeout(unsigned serial);
+
+  // The close check asks every page in turn; IeCloseReqs that arrive while it
+  // runs share its answer.
+  void StartCloseCheck();
+  void AskNextPage();
+  void OnPageAnswer(unsigned run, bool mayClose);
+  void FinishCloseCheck(bool mayClose);
+
+  void DropControl(const std::string& id);
+
   IMessageOutlet& m_outlet;
   const TestHook& m_hook;
   ControlRegistry m_controls;
   bool m_shutdownRequested = false;
+
+  unsigned m_lastSerial = 0;
+  std::map<unsigned, Deferred> m_deferred;                     // by serial
+  std::map<std::string, std::vector<unsigned>> m_navigations;  // control id -> serials
+
+  struct CloseCheck {
+    unsigned run = 0;  // 0: none running
+    unsigned timeout = 0;
+    std::vector<std::unique_ptr<INMessage>> waiters;
+    std::vector<std::string> pages;  // still to ask, in order
+    std::string asking;              // the control whose page decides now
+  } m_closeCheck;
+
+  struct NewWindow {
+    std::string openerId;
+    std::string url;
+  };
+  std::map<UINT, NewWindow> m_newWindows;  // by the event's sequence
+
+  // Tasks posted to the loop check it: the handler may be gone when they run.
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

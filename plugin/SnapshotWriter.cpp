@@ -22,17 +22,20 @@ std::uint32_t SerialOf(const std::string& name) {
 SnapshotWriter::~SnapshotWriter() { Release(); }
 
 void SnapshotWriter::Release() {
+  if (m_view) UnmapViewOfFile(m_view);
   if (m_mapping) CloseHandle(m_mapping);
+  m_view = nullptr;
   m_mapping = nullptr;
+  m_width = m_height = 0;
   m_name.clear();
 }
 
-std::string SnapshotWriter::Publish(const PageImage& image) {
-  const std::uint64_t stride = std::uint64_t{image.width} * 4;
-  const std::uint64_t total = sizeof(SharedFrameHeader) + stride * image.height;
-  if (image.pixels.size() != std::uint64_t{image.width} * image.height || total > 0x7FFFFFFFu) {
-    LOG_ERROR("[!PL-SW-P!] bad image %ux%u", image.width, image.height);
-    return {};
+bool SnapshotWriter::Prepare(std::uint32_t width, std::uint32_t height) {
+  if (m_view && width == m_width && height == m_height) return true;
+  const std::uint64_t total = sizeof(SharedFrameHeader) + std::uint64_t{width} * 4 * height;
+  if (total > 0x7FFFFFFFu) {
+    LOG_ERROR("[!PL-SW-P!] bad image %ux%u", width, height);
+    return false;
   }
   std::string name;
   HANDLE mapping = nullptr;
@@ -43,7 +46,7 @@ std::string SnapshotWriter::Publish(const PageImage& image) {
                                  static_cast<DWORD>(total), name.c_str());
     if (!mapping) {
       LOG_ERROR("[!PL-SW-P!] CreateFileMapping failed,%s,code = %u", name.c_str(), GetLastError());
-      return {};
+      return false;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
       LOG_ERROR("[!PL-SW-P!] mapping exists already,%s", name.c_str());
@@ -51,27 +54,47 @@ std::string SnapshotWriter::Publish(const PageImage& image) {
       mapping = nullptr;
     }
   }
-  if (!mapping) return {};
+  if (!mapping) return false;
   auto* view = static_cast<std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
   if (!view) {
     LOG_ERROR("[!PL-SW-P!] MapViewOfFile failed,%s,code = %u", name.c_str(), GetLastError());
     CloseHandle(mapping);
-    return {};
+    return false;
   }
-  SharedFrameHeader header{};
-  header.version = SharedFrameHeader::kVersion;
-  header.serial = SerialOf(name);
-  header.width = image.width;
-  header.height = image.height;
-  header.stride = static_cast<std::uint32_t>(stride);
-  std::memcpy(view, &header, sizeof header);
-  if (!image.pixels.empty()) {
-    std::memcpy(view + sizeof header, image.pixels.data(), image.pixels.size() * 4);
-  }
-  UnmapViewOfFile(view);
-
   Release();
   m_mapping = mapping;
+  m_view = view;
+  m_width = width;
+  m_height = height;
   m_name = name;
-  return name;
+  return true;
+}
+
+std::string SnapshotWriter::Publish(const FramePixels& pixels) {
+  if (!pixels.Valid()) {
+    LOG_ERROR("[!PL-SW-P!] no image to publish (%dx%d)", pixels.width, pixels.height);
+    return {};
+  }
+  const auto width = static_cast<std::uint32_t>(pixels.width);
+  const auto height = static_cast<std::uint32_t>(pixels.height);
+  if (!Prepare(width, height)) return {};
+  SharedFrameHeader header{};
+  header.version = SharedFrameHeader::kVersion;
+  header.serial = SerialOf(m_name);
+  header.width = width;
+  header.height = height;
+  header.stride = width * 4;
+  std::memcpy(m_view, &header, sizeof header);
+  pixels.CopyStraight(m_view + sizeof header, static_cast<int>(header.stride));
+  return m_name;
+}
+
+std::string SnapshotWriter::Publish(const PageImage& image) {
+  if (image.pixels.size() != std::uint64_t{image.width} * image.height) return {};
+  FramePixels pixels;
+  pixels.data = reinterpret_cast<const std::uint8_t*>(image.pixels.data());
+  pixels.width = static_cast<int>(image.width);
+  pixels.height = static_cast<int>(image.height);
+  pixels.stride = static_cast<int>(image.width * 4);
+  return Publish(pixels);
 }

@@ -2,9 +2,12 @@
 // frame image format (SharedFrameHeader.h) and keeps it open until the next
 // snapshot of that control or the control's close.
 //
-// Each snapshot gets a new name, "VSnap-<pid>-<serial>" (at most 27
-// characters, so it fits the 33-byte answer field), so a new image never
-// meets an older mapping of another size that a reader may still hold.
+// A snapshot of the size of the one before is written into the same mapping
+// (the module copies a mapping right after the answer, before it can ask
+// again); one of another size gets a new name, "VSnap-<pid>-<serial>" (at
+// most 27 characters, so it fits the 33-byte answer field), so a new image
+// never meets an older mapping of another size that a reader may still hold.
+// The mapping stays mapped here, so a repeated snapshot costs one copy.
 //
 // Owned by its control; used on the plugin's main thread only.
 #pragma once
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FramePixels.h"
 #include "PageRenderer.h"
 #include "Win32.h"
 
@@ -22,9 +26,9 @@ class SnapshotWriter {
   SnapshotWriter(const SnapshotWriter&) = delete;
   SnapshotWriter& operator=(const SnapshotWriter&) = delete;
 
-  // Writes 'image' under a new name; on success the previous mapping is let
-  // go and the new name is returned. Empty (with a log line) on failure; the
-  // previous mapping then stays.
+  // Writes 'pixels' (straight alpha in the mapping) and returns the mapping's
+  // name. Empty (with a log line) on failure; the previous mapping then stays.
+  std::string Publish(const FramePixels& pixels);
   std::string Publish(const PageImage& image);
   // Lets the current mapping go.
   void Release();
@@ -32,6 +36,12 @@ class SnapshotWriter {
   const std::string& Name() const { return m_name; }
 
  private:
+  // A mapping for a 'width' x 'height' image, the current one when it fits.
+  bool Prepare(std::uint32_t width, std::uint32_t height);
+
   HANDLE m_mapping = nullptr;
+  std::uint8_t* m_view = nullptr;
+  std::uint32_t m_width = 0;
+  std::uint32_t m_height = 0;
   std::string m_name;
 };

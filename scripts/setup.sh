@@ -8,6 +8,7 @@ packages=(
   libtinyxml-dev libjson-c-dev libsqlite3-dev libsqlite3-0
   libx11-dev libxext-dev libxtst-dev zlib1g-dev xvfb xauth
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-dejavu-core
+  libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
 )
 missing=()
 for package in "${packages[@]}"; do

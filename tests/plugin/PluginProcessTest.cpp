@@ -25,6 +25,8 @@ constexpr const char* kFixturePage =
     "<body><h1>Menu</h1><p>Cod and chips</p><script>var x = '<p>hidden</p>';</script>"
     "<p>Haddock</p></body></html>";
 
+std::filesystem::path PluginPath() { return testsupport::OutDir() / "zellplugin.exe"; }
+
 std::u16string FileUrl(const std::filesystem::path& path) {
   return u"file://" + testsupport::Utf16(path.string());
 }
@@ -95,7 +97,7 @@ class PluginProcessTest : public ::testing::Test {
     module_.WaitPluginExit(Millis(5000));
   }
 
-  ModuleStandIn module_;
+  ModuleStandIn module_{PluginPath()};
 };
 
 TEST_F(PluginProcessTest, StartupEventNamesGroupAndProcessThenAttachIsAnswered) {
@@ -197,21 +199,28 @@ TEST_F(PluginProcessTest, NavigateLoadsLocalPageSendsStatusesAndTitle) {
   testsupport::WriteFile(page, kFixturePage);
   const std::string id = CreateControl();
 
+  const std::vector<INT> loaded{PluginRequestHandler::kStatusStateChange,
+                                PluginRequestHandler::kStatusNavigateComplete,
+                                PluginRequestHandler::kStatusDocumentComplete};
   EXPECT_EQ(Navigate(id, FileUrl(page)), 0);
-  EXPECT_EQ(Statuses(id, 2), (std::vector<INT>{PluginRequestHandler::kStatusNavigateComplete,
-                                               PluginRequestHandler::kStatusDocumentComplete}));
+  EXPECT_EQ(Statuses(id, 3), loaded);
   EXPECT_EQ(Title(id), u"Fish & Chips <menu> \"new\"");
 
   // A plain path works as well; a missing file is a navigate error titled with the URL.
   EXPECT_EQ(Navigate(id, testsupport::Utf16(page.string())), 0);
-  EXPECT_EQ(Statuses(id, 2).size(), 2u);
+  EXPECT_EQ(Statuses(id, 3), loaded);
   const std::u16string missing = FileUrl(testsupport::TempDir() / "missing.html");
   EXPECT_EQ(Navigate(id, missing), 0);
+  EXPECT_EQ(Statuses(id, 2), (std::vector<INT>{PluginRequestHandler::kStatusStateChange,
+                                               PluginRequestHandler::kStatusNavigateError}));
+  EXPECT_EQ(Title(id), missing);
+  // Schemes outside http, https, file and about are refused, with a navigate error.
+  EXPECT_EQ(Navigate(id, u"javascript:alert(1)"), PluginRequestHandler::kResultRefused);
   EXPECT_EQ(Statuses(id, 1), (std::vector<INT>{PluginRequestHandler::kStatusNavigateError}));
   EXPECT_EQ(Title(id), missing);
 }
 
-TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilTheNext) {
+TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilOneOfAnotherSize) {
   Launch();
   const auto page = testsupport::TempDir() / "menu.html";
   testsupport::WriteFile(page, kFixturePage);
@@ -265,16 +274,30 @@ TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilTheNext) {
   UnmapViewOfFile(view);
   CloseHandle(mapping);
 
-  // The next snapshot has a new name; the previous mapping is let go.
-  GetControlSnapshootReq again(kNewRequest);
-  again.SetControlId(id);
-  GetControlSnapshootRsp second;
-  ASSERT_TRUE(module_.Call(again, second, Millis(1000)));
-  EXPECT_NE(second.GetControlId(), name);
+  // The next snapshot of that size is written into the same mapping; one of
+  // another size gets a new name, and the previous mapping is let go.
+  auto snapshotName = [&] {
+    GetControlSnapshootReq again(kNewRequest);
+    again.SetControlId(id);
+    GetControlSnapshootRsp answer;
+    EXPECT_TRUE(module_.Call(again, answer, Millis(1000)));
+    return answer.GetControlId();
+  };
+  EXPECT_EQ(snapshotName(), name);
+  ASSERT_EQ(Place(id, 200, 50), 0);
+  const std::string resized = snapshotName();
+  EXPECT_NE(resized, name);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()), nullptr);
-  HANDLE current = OpenFileMappingA(FILE_MAP_READ, FALSE, second.GetControlId().c_str());
-  EXPECT_NE(current, nullptr);
-  if (current) CloseHandle(current);
+  HANDLE current = OpenFileMappingA(FILE_MAP_READ, FALSE, resized.c_str());
+  ASSERT_NE(current, nullptr);
+  const auto* image =
+      static_cast<const std::uint8_t*>(MapViewOfFile(current, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(image, nullptr);
+  std::memcpy(&header, image, sizeof header);
+  EXPECT_EQ(header.width, 200u);
+  EXPECT_EQ(header.height, 50u);
+  UnmapViewOfFile(image);
+  CloseHandle(current);
 }
 
 TEST_F(PluginProcessTest, IeCloseIsAllowedAndShutdownEndsTheProcessCleanly) {
@@ -291,6 +314,23 @@ TEST_F(PluginProcessTest, IeCloseIsAllowedAndShutdownEndsTheProcessCleanly) {
   EXPECT_EQ(answer.GetResult(), 0);
   EXPECT_TRUE(module_.NextOf(kShutdownEvent, false, Millis(2000)));
   EXPECT_EQ(module_.WaitPluginExit(Millis(5000)), 0);
+}
+
+TEST_F(PluginProcessTest, WithoutAnAnsweringDisplayTheBuiltinEngineServes) {
+  PluginLaunch launch;
+  launch.engine.clear();  // chosen by the display, which does not answer
+  launch.display = true;
+  launch.displayName = ":987";
+  launch.userFolders = testsupport::TempDir() / "user";
+  ASSERT_TRUE(module_.LaunchPlugin(launch));
+  ASSERT_TRUE(module_.Handshake());
+  const auto page = testsupport::TempDir() / "script.html";
+  testsupport::WriteFile(page, "<title>Static</title><script>document.title = 'Script';</script>");
+  const std::string id = CreateControl();
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Navigate(id, FileUrl(page)), 0);
+  EXPECT_EQ(Statuses(id, 3).back(), PluginRequestHandler::kStatusDocumentComplete);
+  EXPECT_EQ(Title(id), u"Static");  // the built-in engine runs no script
 }
 
 TEST_F(PluginProcessTest, SilentHookAnswersNothing) {
@@ -353,7 +393,7 @@ TEST_F(PluginProcessTest, EmitOnCreateHookSendsTheNewControlsEventsWithoutShutdo
 TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   {
     SCOPED_TRACE("bad-size");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("bad-size"));
     EXPECT_FALSE(module.Handshake());  // the 27-byte attach answer is refused
@@ -368,7 +408,7 @@ TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   }
   {
     SCOPED_TRACE("late");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("late=400"));
     ASSERT_TRUE(module.Handshake());
@@ -383,7 +423,7 @@ TEST(PluginHookTest, MisbehaviourHooksBreakAnswersAsAsked) {
   }
   {
     SCOPED_TRACE("exit-on");
-    ModuleStandIn module;
+    ModuleStandIn module(PluginPath());
     ASSERT_TRUE(module.StartNode());
     ASSERT_TRUE(module.LaunchPlugin("exit-on=7003"));
     ASSERT_TRUE(module.Handshake());
@@ -402,6 +442,7 @@ namespace {
 // plugin without its parent.
 VISTRA_PEER(plugin_parent) {
   PROCESS_INFORMATION plugin{};
+  SetEnvironmentVariableA("VISTRA_PLUGIN_ENGINE", "builtin");
   const std::u16string path =
       testsupport::Utf16((testsupport::OutDir() / "zellplugin.exe").string());
   if (!CreateProcessFromArgvW(path.c_str(), {u"-AppId=1"}, nullptr, &plugin)) return 1;
