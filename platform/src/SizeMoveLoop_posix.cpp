@@ -22,16 +22,26 @@ POINT ScreenPointOf(const MSG& message) {
   return point;
 }
 
-RECT SizedRect(const RECT& start, int edge, int dx, int dy) {
+// The rectangle after dragging 'edge' by (dx, dy), kept within the track
+// sizes by moving the dragged edge, as the Windows sizing loop does.
+RECT SizedRect(const RECT& start, int edge, int dx, int dy, const MINMAXINFO& limits) {
   RECT rect = start;
   const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
   const bool right = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT;
   const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
   const bool bottom = edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT;
-  if (left) rect.left = std::min(start.left + dx, start.right);
-  if (right) rect.right = std::max(start.right + dx, start.left);
-  if (top) rect.top = std::min(start.top + dy, start.bottom);
-  if (bottom) rect.bottom = std::max(start.bottom + dy, start.top);
+  const auto width = [&](int value) {
+    return std::clamp<int>(value, limits.ptMinTrackSize.x,
+                           std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
+  };
+  const auto height = [&](int value) {
+    return std::clamp<int>(value, limits.ptMinTrackSize.y,
+                           std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
+  };
+  if (left) rect.left = start.right - width(start.right - start.left - dx);
+  if (right) rect.right = start.left + width(start.right - start.left + dx);
+  if (top) rect.top = start.bottom - height(start.bottom - start.top - dy);
+  if (bottom) rect.bottom = start.top + height(start.bottom - start.top + dy);
   return rect;
 }
 
@@ -47,6 +57,10 @@ class SizeMoveLoop {
       // A child moves in its parent's client coordinates.
       startRect_ = record->rect;
       record->inSizeMove = true;
+    }
+    if (!moving_) {
+      limits_ = DefaultMinMaxInfo();
+      SendMessageW(window_, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits_));
     }
   }
 
@@ -107,7 +121,7 @@ class SizeMoveLoop {
       OffsetRect(&rect, dx, dy);
       SendMessageW(window_, WM_MOVING, 0, reinterpret_cast<LPARAM>(&rect));
     } else {
-      rect = SizedRect(startRect_, edge_, dx, dy);
+      rect = SizedRect(startRect_, edge_, dx, dy, limits_);
       SendMessageW(window_, WM_SIZING, static_cast<WPARAM>(edge_), reinterpret_cast<LPARAM>(&rect));
     }
     Apply(rect);
@@ -125,6 +139,7 @@ class SizeMoveLoop {
   int edge_;
   POINT start_;
   RECT startRect_{};
+  MINMAXINFO limits_{};
 };
 
 }  // namespace

@@ -76,6 +76,17 @@ TEST(WindowInput, SizingBorderRunsTheSizeLoopAndEscapeRestores) {
   EXPECT_EQ(252, sized.right - sized.left);
   EXPECT_EQ(202, sized.bottom - sized.top);
 
+  // The window's minimum track size holds while it is sized.
+  window.minTrack = POINT{150, 120};
+  window.Clear();
+  Send({MouseAt(351, 301, MOUSEEVENTF_LEFTDOWN), MouseAt(120, 110, 0),
+        MouseAt(120, 110, MOUSEEVENTF_LEFTUP)});
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_EXITSIZEMOVE) > 0; }));
+  const RECT smallest = Rect(window.hwnd());
+  EXPECT_EQ(150, smallest.right - smallest.left);
+  EXPECT_EQ(120, smallest.bottom - smallest.top);
+  MoveWindow(window.hwnd(), 100, 100, 252, 202, TRUE);
+
   // Escape in the middle of a drag puts the window back.
   window.Clear();
   SetFocus(window.hwnd());

@@ -54,6 +54,10 @@ LRESULT RecordingWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     ScreenToClient(window_, &point);
     return hitTest(point);
   }
+  if (message == WM_GETMINMAXINFO && (minTrack.x || minTrack.y)) {
+    reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = minTrack;
+    return 0;
+  }
   if (message == WM_PAINT) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window_, &paint);

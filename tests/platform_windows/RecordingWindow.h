@@ -39,6 +39,8 @@ class RecordingWindow {
   std::uint32_t paintColour = 0xFF2060A0u;
   std::vector<RECT> painted;  // paint rectangles seen
   std::function<void(UINT)> onMessage;
+  // Answered to WM_GETMINMAXINFO when not (0, 0).
+  POINT minTrack{0, 0};
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
