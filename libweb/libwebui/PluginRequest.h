@@ -11,7 +11,8 @@ namespace PluginRequest {
 
 // False when there is no bridge or the send failed.
 bool Send(INMessage& message);
-// True when the answer arrived within 'timeout' ms (and parsed).
+// True when the answer arrived within 'timeout' ms of the request's Send
+// (and parsed): the limit covers the send as well as the wait.
 bool Await(const INMessage& request, INMessage& response, UINT timeout);
 
 }  // namespace PluginRequest

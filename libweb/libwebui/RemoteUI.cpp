@@ -91,6 +91,9 @@ void CRemoteActiveXControlUI::DisplayChange(bool show) {
 void CRemoteActiveXControlUI::DestoryRemote() {
   TRACE_SCOPE();
   if (!ExternalPluginBridge::GetInstance()) return;
+  // No id, no control in the plugin: nothing to close, and no reason to
+  // wait for a plugin to start.
+  if (m_remoteId[0] == '\0') return;
   CloseControlReq request(kNewRequest);
   request.SetControlId(m_remoteId);
   PluginRequest::Send(request);

@@ -36,6 +36,13 @@ std::string CWebWindow::Show(IRemoteControlProxy* proxy, const WCHAR* identity, 
     return {};
   }
   const std::string id = window->ViewId();
+  if (id.empty()) {
+    // No browser control (the plugin did not answer): a window that can show
+    // nothing and that the host could never reach is not left behind.
+    LOG_ERROR("web window without a browser control, closed");
+    DestroyWindow(created);
+    return {};
+  }
   CWebCollection::GetInstance()->AddWindow(id.c_str(), static_cast<IWebWindow*>(window));
   if (!placed) window->CenterWindow();
   if (address) window->Navigate(address);
@@ -212,6 +219,11 @@ std::string CWebWindow::OpenWindow() {
     return {};
   }
   const std::string id = window->ViewId();
+  if (id.empty()) {
+    LOG_ERROR("web window without a browser control, closed");
+    DestroyWindow(window->CWindowWnd::GetHWND());
+    return {};
+  }
   CWebCollection::GetInstance()->AddWindow(id.c_str(), static_cast<IWebWindow*>(window));
   window->CenterWindow();
   window->ShowWindow(true, true);

@@ -159,6 +159,14 @@ TEST_F(WebWindowDisplayTest, CaptionDragShowsTheSnapshotInPlaceOfThePage) {
   ASSERT_NE(static_cast<::Window>(None), EmbeddedAt(handle, inside));
   const auto png = testsupport::ImagePath("webwindow-page.png");
   EXPECT_TRUE(SaveWindowImage(handle, png.c_str()));
+  // Every SetPos of the control places the plugin's window: it follows a resize.
+  SetWindowPos(handle, nullptr, 0, 0, 900, 650, SWP_NOMOVE | SWP_NOZORDER);
+  const RECT grown =
+      static_cast<CRemoteActiveXControlUI*>(window->View()->RemoteControl())->GetPos();
+  const POINT corner{grown.right - 5, grown.bottom - 5};
+  EXPECT_TRUE(Pump(5000, [&] {
+    return EmbeddedAt(handle, corner) != None && PixelAt(handle, corner) == kPageColour;
+  }));
 
   RECT before{};
   GetWindowRect(handle, &before);

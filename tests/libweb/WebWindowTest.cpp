@@ -3,6 +3,8 @@
 // by the close button, a lost plugin, snapshot mode during a caption drag,
 // client holes, maximise and restore, and the collection.
 #include <gtest/gtest.h>
+// Stopping the plugin process needs a POSIX signal.
+#include <signal.h>
 
 #include <filesystem>
 #include <functional>
@@ -311,4 +313,45 @@ TEST_F(WebWindowTest, TheCollectionShowsFindsAndClosesWindows) {
   EXPECT_EQ(0u, CWebCollection::GetInstance()->ViewCount());
   EXPECT_TRUE(IsWindow(handles[0]));
   EXPECT_TRUE(Pump(3000, [&] { return !IsWindow(handles[0]) && !IsWindow(handles[1]); }));
+}
+
+TEST_F(WebWindowTest, APluginThatStopsAnsweringCostsEachWaitItsLimitAndTheWindowStaysUsable) {
+  CWebWindow* window = Open(WritePage("frozen.html", "Frozen"));
+  const HWND handle = window->GetHWND();
+  ASSERT_TRUE(AwaitTitle(handle, u"Frozen"));
+  // The plugin hangs (stopped, not dead: the service check still finds it).
+  const pid_t plugin =
+      static_cast<pid_t>(ExternalPluginBridge::GetInstance()->GetPluginProcessId());
+  ASSERT_EQ(0, kill(plugin, SIGSTOP));
+  const auto timed = [](const std::function<void()>& work) {
+    const DWORD start = GetTickCount();
+    work();
+    return GetTickCount() - start;
+  };
+  EXPECT_LT(timed([&] { window->View()->StartSnapshootMode(); }), 1500u);  // limit 1 s
+  EXPECT_FALSE(Control(window)->InSnapshotMode());                         // the live window stays
+  EXPECT_LT(timed([&] { window->Navigate(u"about:blank"); }), 5500u);      // limit 5 s
+  WCHAR title[64] = {};
+  UINT capacity = 64;
+  EXPECT_LT(timed([&] { window->View()->GetTitle(title, &capacity); }), 2500u);  // limit 2 s
+  EXPECT_EQ(std::u16string(), std::u16string(title));                            // the empty result
+  // The window still moves, paints and closes.
+  EXPECT_TRUE(SetWindowPos(handle, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+  InvalidateRect(handle, nullptr, FALSE);
+  EXPECT_TRUE(UpdateWindow(handle));
+  kill(plugin, SIGCONT);
+}
+
+TEST_F(WebWindowTest, APluginThatNeverAnswersLeavesNoWindowBehind) {
+  vistra_->Stop();
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", "silent");
+  ASSERT_TRUE(vistra_->Start(nullptr, nullptr));
+  const DWORD start = GetTickCount();
+  CWebWindow* window = Open(WritePage("silent.html", "Silent"));
+  const DWORD spent = GetTickCount() - start;
+  SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK", nullptr);
+  // The launch wait (5 s) and the creation wait (10 s), no more.
+  EXPECT_LT(spent, 17000u);
+  EXPECT_EQ(nullptr, window);
+  EXPECT_EQ(0u, CWebCollection::GetInstance()->WindowCount());
 }
