@@ -57,12 +57,21 @@ bool PluginRoundTrip::ShowPage(const std::u16string& url) {
                           navigated.GetResult() == 0;
   std::printf("navigate %s: %s\n", Utf8(url).c_str(), navigateOk ? "ok" : "FAILED");
 
-  IeGetTitleReq title(kNewRequest);
-  title.SetControlId(controlId);
-  IeGetTitleRsp titled;
-  const bool titleOk =
-      m_communicator->SendMessageW(&title) && m_communicator->WaitResponse(&title, &titled, 2000);
-  std::printf("title: %s\n", titleOk ? Utf8(titled.GetTitle()).c_str() : "(none)");
+  // The navigate answer comes when loading starts; an engine that loads
+  // asynchronously names the page by its address until its title is known.
+  std::u16string pageTitle;
+  bool titleOk = false;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    IeGetTitleReq title(kNewRequest);
+    title.SetControlId(controlId);
+    IeGetTitleRsp titled;
+    titleOk =
+        m_communicator->SendMessageW(&title) && m_communicator->WaitResponse(&title, &titled, 2000);
+    pageTitle = titled.GetTitle();
+    if (!titleOk || (!pageTitle.empty() && pageTitle != url)) break;
+    Sleep(100);
+  }
+  std::printf("title: %s\n", titleOk ? Utf8(pageTitle).c_str() : "(none)");
 
   CloseControlReq close(kNewRequest);
   close.SetControlId(controlId);
