@@ -43,15 +43,6 @@ void Pump(
   }
 }
 
-INPUT Mouse(POINT point, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = point.x;
-  input.mi.dy = point.y;
-  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
-
 class PopupTest : public testing::Test {
  protected:
   void SetUp() override { SetModuleDirectoryForTesting(testsupport::OutDir().string()); }
@@ -70,7 +61,8 @@ TEST_F(PopupTest, EditContextMenuOpensAboveTheCursorAndClosesOnFocusLoss) {
   const RECT pos = field->GetPos();
   POINT click{pos.left + 20, pos.top + 10};
   ClientToScreen(window.GetHWND(), &click);
-  INPUT right[] = {Mouse(click, MOUSEEVENTF_RIGHTDOWN), Mouse(click, MOUSEEVENTF_RIGHTUP)};
+  INPUT right[] = {testsupport::MouseAt(click, MOUSEEVENTF_RIGHTDOWN),
+                   testsupport::MouseAt(click, MOUSEEVENTF_RIGHTUP)};
   SendInput(2, right, sizeof(INPUT));
   HWND menu = nullptr;
   Pump(3000, [&] {

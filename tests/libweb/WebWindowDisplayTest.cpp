@@ -10,44 +10,22 @@
 #include <memory>
 #include <thread>
 
-#include "ModuleDirectory.h"
-#include "RemoteUI.h"
 #include "TestSupport.h"
-#include "Vistra.h"
 #include "WebCollection.h"
-#include "WebWindow.h"
+#include "WebWindowFixture.h"
 
 // Xlib last: its macros clash with other headers.
 #include <X11/Xlib.h>
 
 namespace {
 
+using testsupport::KeyStroke;
+using testsupport::MouseAt;
+using webwindowtest::WindowText;
+
 constexpr std::uint32_t kPageColour = 0xFF30A060u;
 
-std::u16string WindowText(HWND window) {
-  WCHAR text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-INPUT Mouse(POINT point, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = point.x;
-  input.mi.dy = point.y;
-  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
-
-INPUT Key(WORD key, bool up = false) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
-
-class WebWindowDisplayTest : public testing::Test {
+class WebWindowDisplayTest : public webwindowtest::WebWindowFixture {
  protected:
   void SetUp() override {
     ASSERT_EQ(DISPLAY_BACKEND_X11, GetDisplayBackend()) << "needs an X server";
@@ -56,63 +34,26 @@ class WebWindowDisplayTest : public testing::Test {
     std::filesystem::create_directories(home);
     SetEnvironmentVariableA("HOME", home.c_str());
     SetEnvironmentVariableA("VISTRA_PLUGIN_ENGINE", "webkit");
-    SetModuleDirectoryForTesting(testsupport::OutDir().string());
-    vistra_ = std::make_unique<CVistra>();
-    ASSERT_TRUE(vistra_->Init(1, nullptr, 0));
-    ASSERT_TRUE(vistra_->Start(nullptr, nullptr));
+    WebWindowFixture::SetUp();
     observer_ = XOpenDisplay(nullptr);
   }
   void TearDown() override {
     if (observer_) XCloseDisplay(observer_);
-    vistra_->CloseWebWindow(1);
-    Pump(100);
-    vistra_->Stop();
-    vistra_->Uninit();
-    vistra_.reset();
-    SetModuleDirectoryForTesting("");
+    WebWindowFixture::TearDown();
   }
 
+  // A page in the fixtures' colour.
   std::u16string WritePage(const std::string& name, const std::string& title,
                            const std::string& body = {}, const std::string& head = {}) {
-    const auto path = testsupport::TempDir() / name;
-    testsupport::WriteFile(path, "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" +
-                                     title + "</title>" + head +
-                                     "<style>html,body{margin:0;height:100%;background:#30a060}"
-                                     "</style></head><body>" +
-                                     body + "</body></html>");
-    return testsupport::Utf16("file://" + path.string());
+    return WebWindowFixture::WritePage(
+        name, "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title>" +
+                  head +
+                  "<style>html,body{margin:0;height:100%;background:#30a060}</style></head><body>" +
+                  body + "</body></html>");
   }
 
   CWebWindow* Open(const std::u16string& url) {
-    UINT low = 0;
-    UINT high = 0;
-    WebWindowAddress(url.c_str(), &low, &high);
-    auto* window = dynamic_cast<CWebWindow*>(
-        vistra_->CreateWebWindow(200, 150, 700, 500, low, high, 0, nullptr));
-    if (window) window->Show(true);
-    return window;
-  }
-
-  bool Pump(
-      DWORD milliseconds, const std::function<bool()>& done = [] { return false; }) {
-    const DWORD start = GetTickCount();
-    MSG message{};
-    for (;;) {
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!DuiLib::CPaintManagerUI::TranslateMessage(&message)) {
-          TranslateMessage(&message);
-          DispatchMessageW(&message);
-        }
-        if (done()) return true;
-      }
-      if (done()) return true;
-      if (GetTickCount() - start >= milliseconds) return false;
-      WaitMessageTimeout(20);
-    }
-  }
-
-  bool AwaitTitle(HWND window, const std::u16string& title, DWORD milliseconds = 20000) {
-    return Pump(milliseconds, [&] { return IsWindow(window) && WindowText(window) == title; });
+    return WebWindowFixture::Open(url, RECT{200, 150, 900, 650});
   }
 
   static std::uint32_t PixelAt(HWND window, POINT client) {
@@ -137,13 +78,6 @@ class WebWindowDisplayTest : public testing::Test {
     return child;
   }
 
-  static POINT BrowserCentre(CWebWindow* window) {
-    const RECT pos =
-        static_cast<CRemoteActiveXControlUI*>(window->View()->RemoteControl())->GetPos();
-    return POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
-  }
-
-  std::unique_ptr<CVistra> vistra_;
   Display* observer_ = nullptr;
 };
 
@@ -161,8 +95,7 @@ TEST_F(WebWindowDisplayTest, CaptionDragShowsTheSnapshotInPlaceOfThePage) {
   EXPECT_TRUE(SaveWindowImage(handle, png.c_str()));
   // Every SetPos of the control places the plugin's window: it follows a resize.
   SetWindowPos(handle, nullptr, 0, 0, 900, 650, SWP_NOMOVE | SWP_NOZORDER);
-  const RECT grown =
-      static_cast<CRemoteActiveXControlUI*>(window->View()->RemoteControl())->GetPos();
+  const RECT grown = Control(window)->GetPos();
   const POINT corner{grown.right - 5, grown.bottom - 5};
   EXPECT_TRUE(Pump(5000, [&] {
     return EmbeddedAt(handle, corner) != None && PixelAt(handle, corner) == kPageColour;
@@ -181,7 +114,7 @@ TEST_F(WebWindowDisplayTest, CaptionDragShowsTheSnapshotInPlaceOfThePage) {
     pixelDuring = PixelAt(handle, inside);
     SaveWindowImage(handle, testsupport::ImagePath("webwindow-snapshot.png").c_str());
     checked = true;
-    INPUT release = Mouse(POINT{grab.x + 60, grab.y + 40}, MOUSEEVENTF_LEFTUP);
+    INPUT release = MouseAt(POINT{grab.x + 60, grab.y + 40}, MOUSEEVENTF_LEFTUP);
     SendInput(1, &release, sizeof(INPUT));
   };
   // Checked from inside the move loop, which runs timers.
@@ -189,7 +122,7 @@ TEST_F(WebWindowDisplayTest, CaptionDragShowsTheSnapshotInPlaceOfThePage) {
     KillTimer(nullptr, id);
     during();
   });
-  INPUT drag[] = {Mouse(grab, MOUSEEVENTF_LEFTDOWN), Mouse(POINT{grab.x + 60, grab.y + 40}, 0)};
+  INPUT drag[] = {MouseAt(grab, MOUSEEVENTF_LEFTDOWN), MouseAt(POINT{grab.x + 60, grab.y + 40}, 0)};
   SendInput(2, drag, sizeof(INPUT));
   ASSERT_TRUE(Pump(8000, [&] { return checked; }));
   // While the window moved: the plugin's window hidden, its still image drawn here.
@@ -215,7 +148,7 @@ TEST_F(WebWindowDisplayTest, APageAskingForANewWindowGetsANewWebWindow) {
   POINT click = BrowserCentre(window);
   ClientToScreen(handle, &click);
   Pump(300);
-  INPUT inputs[] = {Mouse(click, MOUSEEVENTF_LEFTDOWN), Mouse(click, MOUSEEVENTF_LEFTUP)};
+  INPUT inputs[] = {MouseAt(click, MOUSEEVENTF_LEFTDOWN), MouseAt(click, MOUSEEVENTF_LEFTUP)};
   SendInput(2, inputs, sizeof(INPUT));
   // The new window registers with the collection and comes to the front.
   ASSERT_TRUE(Pump(20000, [] { return CWebCollection::GetInstance()->WindowCount() == 2; }));
@@ -239,19 +172,19 @@ TEST_F(WebWindowDisplayTest, TheControlsCloseCheckAsksThePageWhichMayRefuse) {
   // The page asks only after the user has done something in it.
   POINT click = BrowserCentre(window);
   ClientToScreen(handle, &click);
-  INPUT inputs[] = {Mouse(click, MOUSEEVENTF_LEFTDOWN), Mouse(click, MOUSEEVENTF_LEFTUP), Key('A'),
-                    Key('A', true)};
+  INPUT inputs[] = {MouseAt(click, MOUSEEVENTF_LEFTDOWN), MouseAt(click, MOUSEEVENTF_LEFTUP),
+                    KeyStroke('A'), KeyStroke('A', true)};
   SendInput(4, inputs, sizeof(INPUT));
   Pump(500);
   // The question shows in the page; the user says "stay" with Escape.
   std::atomic<bool> answered{false};
   std::thread user([&] {
     Sleep(1500);
-    INPUT escape[] = {Key(VK_ESCAPE), Key(VK_ESCAPE, true)};
+    INPUT escape[] = {KeyStroke(VK_ESCAPE), KeyStroke(VK_ESCAPE, true)};
     SendInput(2, escape, sizeof(INPUT));
     answered = true;
   });
-  auto* control = static_cast<CRemoteActiveXControlUI*>(window->View()->RemoteControl());
+  auto* control = Control(window);
   EXPECT_FALSE(control->CloseCheck());
   user.join();
   EXPECT_TRUE(answered);
@@ -268,7 +201,7 @@ TEST_F(WebWindowDisplayTest, ThePagesCursorBecomesTheWindowsCursor) {
   POINT over = BrowserCentre(window);
   ClientToScreen(handle, &over);
   Pump(300);
-  INPUT moves[] = {Mouse(POINT{over.x - 5, over.y}, 0), Mouse(over, 0)};
+  INPUT moves[] = {MouseAt(POINT{over.x - 5, over.y}, 0), MouseAt(over, 0)};
   SendInput(2, moves, sizeof(INPUT));
   const auto hand = reinterpret_cast<ULONG_PTR>(LoadCursorW(nullptr, IDC_HAND));
   EXPECT_TRUE(Pump(10000, [&] { return GetClassLongPtrW(handle, GCL_HCURSOR) == hand; }));
@@ -282,8 +215,8 @@ TEST_F(WebWindowDisplayTest, F5InThePageNavigatesAgainToTheStoredAddress) {
   WritePage("f5.html", "Second");
   POINT click = BrowserCentre(window);
   ClientToScreen(handle, &click);
-  INPUT inputs[] = {Mouse(click, MOUSEEVENTF_LEFTDOWN), Mouse(click, MOUSEEVENTF_LEFTUP),
-                    Key(VK_F5), Key(VK_F5, true)};
+  INPUT inputs[] = {MouseAt(click, MOUSEEVENTF_LEFTDOWN), MouseAt(click, MOUSEEVENTF_LEFTUP),
+                    KeyStroke(VK_F5), KeyStroke(VK_F5, true)};
   SendInput(4, inputs, sizeof(INPUT));
   EXPECT_TRUE(AwaitTitle(handle, u"Second"));
   EXPECT_EQ(url, window->Address());

@@ -11,95 +11,36 @@
 #include <memory>
 
 #include "ExternalPluginBridge.h"
-#include "ModuleDirectory.h"
-#include "RemoteUI.h"
 #include "TestSupport.h"
-#include "Vistra.h"
 #include "WebCollection.h"
-#include "WebWindow.h"
+#include "WebWindowFixture.h"
 
 namespace {
 
+using webwindowtest::WindowText;
+
 constexpr const char16_t* kLoading = u"正在加载中...";
 
-std::u16string WindowText(HWND window) {
-  WCHAR text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
-class WebWindowTest : public testing::Test {
+// Pages of the built-in engine: it reads the title and the text.
+class WebWindowTest : public webwindowtest::WebWindowFixture {
  protected:
-  void SetUp() override {
-    SetModuleDirectoryForTesting(testsupport::OutDir().string());
-    vistra_ = std::make_unique<CVistra>();
-    ASSERT_TRUE(vistra_->Init(1, nullptr, 0));
-    ASSERT_TRUE(vistra_->Start(nullptr, nullptr));
-  }
-  void TearDown() override {
-    vistra_->CloseWebWindow(1);
-    Pump(50);
-    vistra_->Stop();
-    vistra_->Uninit();
-    vistra_.reset();
-    SetModuleDirectoryForTesting("");
-  }
-
   std::u16string WritePage(const std::string& name, const std::string& title) {
-    const auto path = testsupport::TempDir() / name;
-    testsupport::WriteFile(path, "<html><head><title>" + title + "</title></head><body><p>" +
-                                     title + "</p></body></html>");
-    return testsupport::Utf16("file://" + path.string());
+    return WebWindowFixture::WritePage(
+        name,
+        "<html><head><title>" + title + "</title></head><body><p>" + title + "</p></body></html>");
   }
 
   CWebWindow* Open(const std::u16string& url, int width = 640, int height = 480,
                    const WCHAR* name = nullptr) {
-    UINT low = 0;
-    UINT high = 0;
-    WebWindowAddress(url.c_str(), &low, &high);
-    IWebWindow* window = vistra_->CreateWebWindow(100, 80, static_cast<UINT>(width),
-                                                  static_cast<UINT>(height), low, high, 0, name);
-    auto* web = dynamic_cast<CWebWindow*>(window);
-    if (web) web->Show(true);
-    return web;
-  }
-
-  bool Pump(
-      DWORD milliseconds, const std::function<bool()>& done = [] { return false; }) {
-    const DWORD start = GetTickCount();
-    MSG message{};
-    for (;;) {
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (!DuiLib::CPaintManagerUI::TranslateMessage(&message)) {
-          TranslateMessage(&message);
-          DispatchMessageW(&message);
-        }
-        if (done()) return true;
-      }
-      if (done()) return true;
-      if (GetTickCount() - start >= milliseconds) return false;
-      WaitMessageTimeout(10);
-    }
-  }
-
-  bool AwaitTitle(HWND window, const std::u16string& title, DWORD milliseconds = 10000) {
-    return Pump(milliseconds, [&] { return IsWindow(window) && WindowText(window) == title; });
-  }
-
-  static CRemoteActiveXControlUI* Control(CWebWindow* window) {
-    return static_cast<CRemoteActiveXControlUI*>(window->View()->RemoteControl());
+    return WebWindowFixture::Open(url, RECT{100, 80, 100 + width, 80 + height}, name);
   }
 
   void Key(HWND window, WPARAM key) {
     SetFocus(window);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = static_cast<WORD>(key);
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT inputs[] = {testsupport::KeyStroke(static_cast<WORD>(key)),
+                      testsupport::KeyStroke(static_cast<WORD>(key), true)};
     SendInput(2, inputs, sizeof(INPUT));
   }
-
-  std::unique_ptr<CVistra> vistra_;
 };
 
 }  // namespace
@@ -174,14 +115,8 @@ TEST_F(WebWindowTest, EscapeAndTheCloseButtonCloseTheWindow) {
   const RECT pos = close->GetPos();
   POINT centre{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
   ClientToScreen(secondHandle, &centre);
-  INPUT click[2] = {};
-  for (INPUT& input : click) {
-    input.type = INPUT_MOUSE;
-    input.mi.dx = centre.x;
-    input.mi.dy = centre.y;
-  }
-  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
-  click[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  INPUT click[] = {testsupport::MouseAt(centre, MOUSEEVENTF_LEFTDOWN),
+                   testsupport::MouseAt(centre, MOUSEEVENTF_LEFTUP)};
   SendInput(2, click, sizeof(INPUT));
   EXPECT_TRUE(Pump(5000, [&] { return !IsWindow(secondHandle); }));
 }
@@ -234,21 +169,15 @@ TEST_F(WebWindowTest, CaptionDragPaintsTheSnapshotInsteadOfThePage) {
     sawSnapshot = control->InSnapshotMode();
     UpdateWindow(handle);
     pixelDuringDrag = pixelAt(inside);
-    INPUT release{};
-    release.type = INPUT_MOUSE;
-    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    INPUT release = testsupport::MouseAt(POINT{grab.x + 40, grab.y + 30}, MOUSEEVENTF_LEFTUP);
     SendInput(1, &release, sizeof(INPUT));
   };
   SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     during();
   });
-  INPUT drag[2] = {};
-  for (INPUT& input : drag) input.type = INPUT_MOUSE;
-  drag[0].mi = MOUSEINPUT{
-      grab.x, grab.y, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN, 0, 0};
-  drag[1].mi =
-      MOUSEINPUT{grab.x + 40, grab.y + 30, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
+  INPUT drag[] = {testsupport::MouseAt(grab, MOUSEEVENTF_LEFTDOWN),
+                  testsupport::MouseAt(POINT{grab.x + 40, grab.y + 30})};
   SendInput(2, drag, sizeof(INPUT));
   Pump(3000, [&] { return sawSnapshot && !control->InSnapshotMode(); });
   EXPECT_TRUE(sawSnapshot);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TestSupport.h"
+
 namespace windowtest {
 
 namespace {
@@ -126,21 +128,8 @@ std::uint32_t PixelAt(HWND window, int x, int y) {
   return pixels[static_cast<size_t>(y) * width + x];
 }
 
-INPUT MouseAt(int x, int y, DWORD flags) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = x;
-  input.mi.dy = y;
-  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
+INPUT MouseAt(int x, int y, DWORD flags) { return testsupport::MouseAt(POINT{x, y}, flags); }
 
-INPUT Key(WORD virtualKey, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = virtualKey;
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
+INPUT Key(WORD virtualKey, bool up) { return testsupport::KeyStroke(virtualKey, up); }
 
 }  // namespace windowtest

@@ -40,6 +40,23 @@ bool RegisterPeer(const std::string& name, PeerMain main) {
   return true;
 }
 
+INPUT MouseAt(POINT screen, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = screen.x;
+  input.mi.dy = screen.y;
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+INPUT KeyStroke(WORD virtualKey, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
 std::u16string Utf16(const std::string& utf8) {
   if (utf8.empty()) return {};
   int size =

@@ -50,6 +50,11 @@ PROCESS_INFORMATION StartCapturing(const std::filesystem::path& program,
 ProcessOutput RunCapturing(const std::filesystem::path& program,
                            const std::vector<std::string>& args, DWORD milliseconds = 30000);
 
+// Synthesised input for SendInput: the pointer moved to a screen point with
+// 'flags' (MOUSEEVENTF_*) there, and a key pressed or released.
+INPUT MouseAt(POINT screen, DWORD flags = 0);
+INPUT KeyStroke(WORD virtualKey, bool up = false);
+
 std::u16string Utf16(const std::string& utf8);
 std::string Utf8(const std::u16string& utf16);
 std::string ReadFile(const std::filesystem::path& path);
