@@ -327,7 +327,7 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
   if (!captured) hit = SendToWindow(target, WM_NCHITTEST, 0, screenParam);
   if (!IsAlive(target)) return;
   if (hit == HTNOWHERE || hit == HTTRANSPARENT || hit == HTERROR) return;
-  const bool client_area = hit == HTCLIENT;
+  const bool inClientArea = hit == HTCLIENT;
   const HWND window = ValueToHandle(target->handle);
 
   auto post = [&](UINT message, WPARAM wParam, LPARAM lParam) {
@@ -337,7 +337,7 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
     case MouseAction::Move:
       SendToWindow(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(window),
                    MakePointParam(static_cast<int>(hit), WM_MOUSEMOVE));
-      if (client_area) {
+      if (inClientArea) {
         post(WM_MOUSEMOVE, keyFlags, clientParam);
       } else {
         post(WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), screenParam);
@@ -358,8 +358,8 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
                  MakePointParam(static_cast<int>(hit), static_cast<int>(button.down)));
   }
   const bool isDouble =
-      down && IsDoubleClick(target, button.down, input.screen, time, !client_area);
-  if (client_area) {
+      down && IsDoubleClick(target, button.down, input.screen, time, !inClientArea);
+  if (inClientArea) {
     const UINT message = down ? (isDouble ? button.doubleClick : button.down) : button.up;
     post(message, keyFlags, clientParam);
     return;
@@ -430,22 +430,13 @@ bool RouteRawInput(ThreadQueue& queue) {
 }
 
 void ForgetInputWindow(DWORD handle) {
-  bool releasedCapture = false;
-  {
-    StateLock lock(StateMutex());
-    InputState& state = Input();
-    if (state.focus == handle) state.focus = 0;
-    if (state.active == handle) state.active = 0;
-    if (state.hover == handle) state.hover = 0;
-    if (state.focusBeforeEmbedded == handle) state.focusBeforeEmbedded = 0;
-    if (state.nativeFocusTop == handle) state.nativeFocusTop = 0;
-    if (state.caretWindow == handle) state.caretWindow = 0;
-    if (state.capture == handle) {
-      state.capture = 0;
-      releasedCapture = true;
-    }
+  StateLock lock(StateMutex());
+  InputState& state = Input();
+  // A destroyed window's native window went with it, and its pointer grab too.
+  for (DWORD* field : {&state.focus, &state.active, &state.hover, &state.focusBeforeEmbedded,
+                       &state.nativeFocusTop, &state.caretWindow, &state.capture}) {
+    if (*field == handle) *field = 0;
   }
-  (void)releasedCapture;
 }
 
 void ActivateTopLevel(const std::shared_ptr<WindowRecord>& record, WORD how) {
@@ -547,12 +538,9 @@ void OnNativeFocusIn(DWORD topLevel, bool fromInferior) {
 }
 
 void OnNativeFocusOut(DWORD topLevel, bool toInferior) {
-  DWORD focus = 0;
   {
     StateLock lock(StateMutex());
-    InputState& state = Input();
-    if (state.nativeFocusTop == topLevel) state.nativeFocusTop = 0;
-    if (!toInferior) focus = 0;
+    if (Input().nativeFocusTop == topLevel) Input().nativeFocusTop = 0;
   }
   auto record = Find(topLevel);
   if (!record) return;
@@ -563,6 +551,7 @@ void OnNativeFocusOut(DWORD topLevel, bool toInferior) {
   }
   // The keyboard went to a window embedded in ours: our focus window loses
   // it, the window stays active.
+  DWORD focus = 0;
   {
     StateLock lock(StateMutex());
     InputState& state = Input();
