@@ -22,6 +22,19 @@ constexpr const char* kSource = R"JS((function () {
   var limit = 1048576;
   var encoder = new TextEncoder();
   var listeners = new EventTarget();
+  // Host messages that came while the page had no 'message' listener: they
+  // wait for its first one, so a page that listens late loses nothing.
+  var listening = new Set();
+  var waiting = [];
+  var flushing = false;
+  var maxWaiting = 1024;
+  function dispatch(text) {
+    listeners.dispatchEvent(new MessageEvent('message', { data: text }));
+  }
+  function flush() {
+    flushing = false;
+    while (waiting.length && listening.size) dispatch(waiting.shift());
+  }
   function checked(text) {
     text = String(text);
     // A UTF-16 unit is one to three bytes of UTF-8: measure only when it matters.
@@ -39,16 +52,27 @@ constexpr const char* kSource = R"JS((function () {
     },
     addEventListener: function (type, listener, options) {
       listeners.addEventListener(type, listener, options);
+      if (type !== 'message' || !listener) return;
+      listening.add(listener);
+      // After the code that adds listeners has run: it may add more.
+      if (waiting.length && !flushing) { flushing = true; setTimeout(flush, 0); }
     },
     removeEventListener: function (type, listener, options) {
       listeners.removeEventListener(type, listener, options);
+      if (type === 'message') listening.delete(listener);
     }
   };
   Object.defineProperty(api, '__deliver', {
     value: function (texts) {
       for (var i = 0; i < texts.length; ++i) {
-        listeners.dispatchEvent(new MessageEvent('message', { data: texts[i] }));
+        if (listening.size && !waiting.length) {
+          dispatch(texts[i]);
+        } else {
+          if (waiting.length >= maxWaiting) waiting.shift();
+          waiting.push(texts[i]);
+        }
       }
+      if (waiting.length && listening.size && !flushing) { flushing = true; setTimeout(flush, 0); }
       return true;
     }
   });

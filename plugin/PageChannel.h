@@ -6,8 +6,10 @@
 //
 // window.vistra: postMessage(text), call(text) -> Promise of the answer's
 // text, addEventListener('message', listener) / removeEventListener (the
-// host's messages as MessageEvents, text in 'data'). Text over 1 MiB of
-// UTF-8 is refused in the page (RangeError) before it is sent.
+// host's messages as MessageEvents, text in 'data'; those that come while
+// the page has no listener wait in the page, up to 1024, for its first one).
+// Text over 1 MiB of UTF-8 is refused in the page (RangeError) before it is
+// sent.
 //
 // Nothing the page sends is run or spliced into script: the host's messages
 // enter the page as JSON string literals, the answers to calls as the
