@@ -231,7 +231,7 @@ void PageChannel::Attach(WebKitWebView* view, WebKitUserContentManager* content)
 
 void PageChannel::Close() {
   *m_alive = false;
-  RejectAll("the page is closed");
+  RejectAll("vistra: the page is closed");
   if (m_cancellable) {
     g_cancellable_cancel(m_cancellable);
     g_object_unref(m_cancellable);
@@ -269,6 +269,13 @@ void PageChannel::OnScriptMessage(JSCValue* value, WebKitScriptMessageReply* rep
     return;
   }
   UINT callId = 0;
+  if (kind == "call" && m_calls.size() >= kMaxWaitingCalls) {
+    LOG_WARN("[!PL-PC-OSM!] [%s] %zu calls wait for the host; one more refused", m_id.c_str(),
+             m_calls.size());
+    webkit_script_message_reply_return_error_message(reply,
+                                                     "vistra: too many calls wait for the host");
+    return;
+  }
   if (kind == "call") {
     callId = NextCallId();
     Call& call = m_calls[callId];

@@ -49,6 +49,8 @@ class PageChannel {
   // Host messages a view keeps at most while its page cannot take them.
   static constexpr size_t kMaxWaitingMessages = 256;
   static constexpr size_t kMaxWaitingBytes = 32u << 20;
+  // Calls of one page that wait for the host at most; more are rejected.
+  static constexpr size_t kMaxWaitingCalls = 1024;
 
   // The user script that makes window.vistra.
   static const char* Source();

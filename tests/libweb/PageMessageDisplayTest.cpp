@@ -307,6 +307,13 @@ TEST_F(PageMessageDisplayTest, ACallNoHandlerTakesOrTheHostNeverAnswersEndsWithA
   EXPECT_LT(std::stoi(result.substr(1)), 1000) << result;
   // An answer after the limit reaches nobody.
   EXPECT_FALSE(messenger_->AnswerCall(ignored.c_str(), silent.got[0].callId, true, "late", 4));
+
+  // A page may keep only so many calls waiting: one more ends at once.
+  Do(ignored,
+     "window.last = ''; for (var i = 0; i < 1024; ++i) vistra.call('wait').catch(function () {});"
+     "vistra.call('one too many').catch(function (e) { window.last = e.message; })");
+  ASSERT_TRUE(Pump(5000, [&] { return Run(ignored, "window.last") != "\"\""; }));
+  EXPECT_EQ(Run(ignored, "window.last"), "\"vistra: too many calls wait for the host\"");
 }
 
 TEST_F(PageMessageDisplayTest, MessagesDuringANavigationReachTheNewPageAndOldCallsEnd) {

@@ -62,7 +62,9 @@ class IWebView {
  public:
   virtual ~IWebView() = default;
   virtual bool SetEventHandler(IWebviewEventHandler* handler) = 0;
-  // Registers a kernel-extension handler under the view's control id.
+  // Registers a kernel-extension handler under the view's control id; it
+  // also receives the page's messages (IWebPageMessenger). Forgotten when the
+  // view's control or the view is destroyed; the handler must live until then.
   virtual void SetKrnHandler(IReceiveHandler* handler) = 0;
   // The view's control, created on first call; the layout that holds it owns it.
   virtual DuiLib::CControlUI* GetControl() = 0;
@@ -113,6 +115,7 @@ class IWebCollection {
   virtual bool SetClientHole(const char* id) = 0;
   // Flags 0x10: navigate again before showing.
   virtual bool Show(const char* id, bool centre, bool modal, UINT flags) = 0;
+  // As IWebView::SetKrnHandler for the view of web window 'id'.
   virtual bool SetKrnHandler(const char* id, IReceiveHandler* handler) = 0;
 };
 
