@@ -55,6 +55,21 @@ class IBrowserViewObserver {
   // The view's window is gone (its host window was destroyed). The control
   // is to be dropped; the view must not be destroyed inside this call.
   virtual void OnViewLost(const std::string& id) = 0;
+  // The page's script sent the host 'text' (UTF-8, at most 1 MiB):
+  // window.vistra.postMessage (callId 0) or .call (callId names the call,
+  // which waits for IBrowserView::SettleCall). Ids are unique in the process.
+  virtual void OnPageMessage(const std::string& id, UINT callId, std::string text) = 0;
+};
+
+// What a script run in the page gave.
+struct ScriptOutcome {
+  enum class Status {
+    kJson,          // 'text' is the value as JSON
+    kError,         // 'text' is the exception's message
+    kNotSupported,  // the engine runs no script; 'text' says so
+  };
+  Status status = Status::kError;
+  std::string text;
 };
 
 // Bits of WebbrowserContextMenuEvent's value: what lies under the pointer.
@@ -74,6 +89,7 @@ class IBrowserView {
   // The pixels are valid only while the call runs; null on failure.
   using SnapshotDone = std::function<void(const FramePixels*)>;
   using CloseDone = std::function<void(bool mayClose)>;
+  using ScriptDone = std::function<void(const ScriptOutcome&)>;
 
   virtual ~IBrowserView() = default;
 
@@ -94,6 +110,18 @@ class IBrowserView {
   virtual void AbortCloseCheck() = 0;
   // False when the engine has no developer tools.
   virtual bool ShowDevTools() = 0;
+
+  // The host's message for the page's 'message' listeners (UTF-8, at most
+  // 1 MiB). Messages reach the page in order; while a navigation runs they
+  // wait for the new page. False when the view holds too many already.
+  virtual bool PostToPage(std::string text) = 0;
+  // Ends the page's call 'callId': resolved with 'text', or rejected with an
+  // Error whose message is 'text'. False when no such call waits (settled,
+  // or its page is gone).
+  virtual bool SettleCall(UINT callId, bool ok, const std::string& text) = 0;
+  // Runs 'script' in the page; 'done' runs once from the loop, unless the
+  // view is destroyed first.
+  virtual void RunScript(const std::string& script, ScriptDone done) = 0;
 };
 
 class IBrowserEngine {

@@ -117,6 +117,13 @@ void BuiltinView::TakeSnapshot(SnapshotDone done) {
 
 void BuiltinView::CheckClose(CloseDone done) { done(true); }  // local pages have no script
 
+void BuiltinView::RunScript(const std::string&, ScriptDone done) {
+  MainLoop::Post([alive = m_alive, done = std::move(done)] {
+    if (!*alive) return;
+    done({ScriptOutcome::Status::kNotSupported, "not supported by the built-in engine"});
+  });
+}
+
 void BuiltinView::Paint() {
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(m_window, &paint);

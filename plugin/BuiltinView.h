@@ -29,6 +29,11 @@ class BuiltinView : public IBrowserView {
   void CheckClose(CloseDone done) override;
   void AbortCloseCheck() override {}
   bool ShowDevTools() override { return false; }
+  // Its pages have no script: messages are taken and dropped, no call ever
+  // waits, and scripts are refused.
+  bool PostToPage(std::string) override { return true; }
+  bool SettleCall(UINT, bool, const std::string&) override { return false; }
+  void RunScript(const std::string& script, ScriptDone done) override;
 
   // Whether the window was parented into the host window.
   bool Embedded() const { return m_embedded; }

@@ -31,6 +31,12 @@ std::unique_ptr<INMessage> NewRequest(UINT command) {
       return std::make_unique<IeCloseReq>();
     case kWebbrowserShowDevtools:
       return std::make_unique<WebbrowserShowDevtoolsReq>();
+    case kPageAnswer:
+      return std::make_unique<PageAnswerReq>();
+    case kHostMessage:
+      return std::make_unique<HostMessageReq>();
+    case kRunScript:
+      return std::make_unique<RunScriptReq>();
     default:
       return nullptr;
   }
@@ -43,6 +49,7 @@ std::unique_ptr<INMessage> NewResponse(UINT command) {
     case kIeNewWindow:
       return std::make_unique<IeNewWindowRsp>();
     case kRefreshPage:
+    case kPageMessage:
       return std::make_unique<MessageRsp>();
     default:
       return nullptr;

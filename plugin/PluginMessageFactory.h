@@ -1,7 +1,7 @@
 // Turns a payload received by the plugin into a message object: the requests
-// the module sends (7001 to 7009, 7612, 7614) and the answers it gives to the
-// plugin's events (7503, 7504, 7021). The module's MessageFactory builds the
-// opposite selection.
+// the module sends (7001 to 7009, 7612, 7614, 7702 to 7704) and the answers
+// it gives to the plugin's events (7503, 7504, 7021, 7701). The module's
+// MessageFactory builds the opposite selection.
 //
 // Stateless; any thread may call it.
 #pragma once

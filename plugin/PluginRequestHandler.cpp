@@ -39,6 +39,9 @@ PluginRequestHandler::PluginRequestHandler(IMessageOutlet& outlet, const TestHoo
 PluginRequestHandler::~PluginRequestHandler() {
   *m_alive = false;
   for (auto& [serial, deferred] : m_deferred) MainLoop::CancelTimeout(deferred.timeout);
+  for (auto& [sequence, sent] : m_sentPageMessages) MainLoop::CancelTimeout(sent.timeout);
+  for (auto& [callId, call] : m_calls) MainLoop::CancelTimeout(call.timeout);
+  for (auto& [serial, held] : m_heldMappings) MainLoop::CancelTimeout(held.second);
   MainLoop::CancelTimeout(m_closeCheck.timeout);
   m_controls.CloseAll();
 }
@@ -76,6 +79,12 @@ void PluginRequestHandler::Handle(const INMessage& message) {
       return OnIeClose(message);
     case kWebbrowserShowDevtools:
       return OnShowDevtools(message);
+    case kPageAnswer:
+      return OnPageAnswer(message);
+    case kHostMessage:
+      return OnHostMessage(message);
+    case kRunScript:
+      return OnRunScript(message);
     default:
       LOG_WARN("[!PL-PRH-H!] no handler for command %u", command);
   }
@@ -401,6 +410,8 @@ void PluginRequestHandler::OnShowDevtools(const INMessage& message) {
 void PluginRequestHandler::OnResponse(const INMessage& message) {
   if (const auto* status = As<IeStatusChangedRsp>(message)) {
     LOG_INFO("PRH -- r -- IeStatusChangedRsp value %d", status->GetValue());
+  } else if (message.GetCommand() == kPageMessage && As<MessageRsp>(message)) {
+    OnPageMessageAnswer(message.GetSequence(), As<MessageRsp>(message)->GetResult());
   } else if (const auto* newWindow = As<IeNewWindowRsp>(message)) {
     LOG_INFO("PRH -- r -- IeNewWindowRsp control [%s]", newWindow->GetControlId().c_str());
     OnNewWindowAnswer(newWindow->GetSequence(), newWindow->GetControlId());
@@ -528,4 +539,211 @@ void PluginRequestHandler::EmitEvents(const std::string& controlId, bool withShu
     ShutdownEvent shutdown(kNewRequest);
     m_outlet.SendEvent(shutdown);
   }
+}
+
+// ---- messages between page script and host ----
+
+void PluginRequestHandler::OnPageMessage(const std::string& id, UINT callId, std::string text) {
+  PageMessageEvent event(kNewRequest);
+  event.SetControlId(id);
+  event.SetCallId(callId);
+  SentPageMessage sent;
+  const PageText::Refusal refusal = event.PutText(text, sent.mapping);
+  if (refusal != PageText::Refusal::kNone) {
+    LOG_WARN("[!PL-PRH-OPM!] [%s] page message of %zu bytes not sent: %s", id.c_str(), text.size(),
+             PageText::Describe(refusal));
+    if (BrowserControl* control = callId ? m_controls.Find(id) : nullptr) {
+      control->View().SettleCall(callId, false, "vistra: the message cannot be sent to the host");
+    }
+    return;
+  }
+  LOG_DEBUG("PRH -- opm -- [%s] call %u, %zu bytes%s", id.c_str(), callId, text.size(),
+            sent.mapping.Held() ? " (mapping)" : "");
+  const UINT sequence = event.GetSequence();
+  if (callId != 0) {
+    const unsigned limit = m_hook.callLimitMs ? m_hook.callLimitMs : kCallLimitMs;
+    m_calls[callId] = {id, MainLoop::AddTimeout(limit, [this, alive = m_alive, callId, limit] {
+                         if (!*alive) return;
+                         const auto found = m_calls.find(callId);
+                         if (found == m_calls.end()) return;
+                         found->second.timeout = 0;
+                         LOG_WARN("[!PL-PRH-CL!] call %u not answered in %u ms", callId, limit);
+                         FailCall(callId, "vistra: the host did not answer in time");
+                       })};
+  }
+  sent.controlId = id;
+  sent.callId = callId;
+  // The mapping waits for the module's answer, at most this long.
+  sent.timeout = MainLoop::AddTimeout(kTextMappingHoldMs, [this, alive = m_alive, sequence] {
+    if (!*alive) return;
+    const auto found = m_sentPageMessages.find(sequence);
+    if (found == m_sentPageMessages.end()) return;
+    LOG_WARN("[!PL-PRH-OPM!] page message %u of [%s] never answered", sequence,
+             found->second.controlId.c_str());
+    m_sentPageMessages.erase(found);
+  });
+  m_sentPageMessages.emplace(sequence, std::move(sent));
+  if (!m_outlet.SendEvent(event)) {
+    LOG_WARN("[!PL-PRH-OPM!] [%s] page message not sent", id.c_str());
+    OnPageMessageAnswer(sequence, kPageMessageRefused);
+  }
+}
+
+void PluginRequestHandler::OnPageMessageAnswer(UINT sequence, INT result) {
+  const auto found = m_sentPageMessages.find(sequence);
+  if (found == m_sentPageMessages.end()) return;
+  MainLoop::CancelTimeout(found->second.timeout);
+  const UINT callId = found->second.callId;
+  m_sentPageMessages.erase(found);  // the module has read the text: the mapping goes
+  if (result == kPageMessageTaken || callId == 0) return;
+  FailCall(callId, result == kPageMessageNoHandler
+                       ? "vistra: no handler of the host takes this page's messages"
+                       : "vistra: the host refused the message");
+}
+
+void PluginRequestHandler::FailCall(UINT callId, const char* why) {
+  const auto found = m_calls.find(callId);
+  if (found == m_calls.end()) return;
+  MainLoop::CancelTimeout(found->second.timeout);
+  const std::string controlId = found->second.controlId;
+  m_calls.erase(found);
+  if (BrowserControl* control = m_controls.Find(controlId)) {
+    control->View().SettleCall(callId, false, why);
+  }
+}
+
+void PluginRequestHandler::OnPageAnswer(const INMessage& message) {
+  const auto* request = As<PageAnswerReq>(message);
+  if (!request) return;
+  const std::string id = request->GetControlId();
+  BrowserControl* control = m_controls.Find(id);
+  if (!control) {
+    LOG_WARN("[!PL-PRH-PA!] unknown control [%s]", id.c_str());
+    return ReplyPlain(*request, kPageMessageUnknownControl);
+  }
+  PageText::Refusal why = PageText::Refusal::kNone;
+  const std::optional<std::string> text = request->TakeText(&why);
+  if (!text) {
+    LOG_WARN("[!PL-PRH-PA!] answer for [%s] refused: %s", id.c_str(), PageText::Describe(why));
+    return ReplyPlain(*request, kPageMessageRefused);
+  }
+  const UINT callId = request->GetCallId();
+  const auto call = m_calls.find(callId);
+  const bool waiting = call != m_calls.end() && call->second.controlId == id;
+  if (waiting) {
+    MainLoop::CancelTimeout(call->second.timeout);
+    m_calls.erase(call);
+  }
+  const bool ok = request->GetStatus() == PageAnswerReq::kStatusOk;
+  if (!waiting || !control->View().SettleCall(callId, ok, *text)) {
+    LOG_WARN("[!PL-PRH-PA!] no call %u of [%s] waits", callId, id.c_str());
+    return ReplyPlain(*request, kPageMessageNoSuchCall);
+  }
+  ReplyPlain(*request, kPageMessageTaken);
+}
+
+void PluginRequestHandler::OnHostMessage(const INMessage& message) {
+  const auto* request = As<HostMessageReq>(message);
+  if (!request) return;
+  const std::string id = request->GetControlId();
+  BrowserControl* control = m_controls.Find(id);
+  if (!control) {
+    LOG_WARN("[!PL-PRH-HM!] unknown control [%s]", id.c_str());
+    return ReplyPlain(*request, kPageMessageUnknownControl);
+  }
+  PageText::Refusal why = PageText::Refusal::kNone;
+  std::optional<std::string> text = request->TakeText(&why);
+  if (!text) {
+    LOG_WARN("[!PL-PRH-HM!] message for [%s] refused: %s", id.c_str(), PageText::Describe(why));
+    return ReplyPlain(*request, kPageMessageRefused);
+  }
+  const bool taken = control->View().PostToPage(std::move(*text));
+  ReplyPlain(*request, taken ? kPageMessageTaken : kPageMessageRefused);
+}
+
+void PluginRequestHandler::OnRunScript(const INMessage& message) {
+  const auto* request = As<RunScriptReq>(message);
+  if (!request) return;
+  const std::string id = request->GetControlId();
+  BrowserControl* control = m_controls.Find(id);
+  if (!control) {
+    LOG_WARN("[!PL-PRH-RS!] unknown control [%s]", id.c_str());
+    return ReplyScript(*request, kPageMessageUnknownControl, RunScriptRsp::kStatusScriptError,
+                       "no such view");
+  }
+  PageText::Refusal why = PageText::Refusal::kNone;
+  const std::optional<std::string> script = request->TakeText(&why);
+  if (!script) {
+    LOG_WARN("[!PL-PRH-RS!] script for [%s] refused: %s", id.c_str(), PageText::Describe(why));
+    return ReplyScript(*request, kPageMessageRefused, RunScriptRsp::kStatusScriptError,
+                       std::string("the script is ") + PageText::Describe(why));
+  }
+  const unsigned serial =
+      Defer(Copy(*request), kScriptAnswerMs, &PluginRequestHandler::OnScriptTimeout);
+  control->View().RunScript(*script, [this, alive = m_alive, serial](const ScriptOutcome& outcome) {
+    if (*alive) FinishScript(serial, outcome);
+  });
+}
+
+void PluginRequestHandler::FinishScript(unsigned serial, const ScriptOutcome& outcome) {
+  std::unique_ptr<INMessage> request = TakeDeferred(serial);
+  if (!request) {
+    LOG_WARN("[!PL-PRH-FS!] script result came after its answer");
+    return;
+  }
+  switch (outcome.status) {
+    case ScriptOutcome::Status::kJson:
+      if (outcome.text.size() > kMaxPageTextBytes) {
+        return ReplyScript(*request, kPageMessageTaken, RunScriptRsp::kStatusScriptError,
+                           "the result is larger than 1048576 bytes");
+      }
+      return ReplyScript(*request, kPageMessageTaken, RunScriptRsp::kStatusJson, outcome.text);
+    case ScriptOutcome::Status::kNotSupported:
+      return ReplyScript(*request, kPageMessageTaken, RunScriptRsp::kStatusNotSupported,
+                         outcome.text);
+    case ScriptOutcome::Status::kError:
+      break;
+  }
+  // An exception's message, cut to the limit before a character that would not fit.
+  std::string_view text = outcome.text;
+  if (text.size() > kMaxPageTextBytes) {
+    size_t cut = kMaxPageTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+  }
+  ReplyScript(*request, kPageMessageTaken, RunScriptRsp::kStatusScriptError, text);
+}
+
+void PluginRequestHandler::OnScriptTimeout(unsigned serial) {
+  std::unique_ptr<INMessage> request = TakeDeferred(serial);
+  if (!request) return;
+  LOG_WARN("[!PL-PRH-ST!] script not finished in %u ms", kScriptAnswerMs);
+  ReplyScript(*request, kPageMessageTaken, RunScriptRsp::kStatusScriptError,
+              "the script did not finish in " + std::to_string(kScriptAnswerMs) + " ms");
+}
+
+void PluginRequestHandler::ReplyScript(const INMessage& request, INT result, UINT status,
+                                       std::string_view text) {
+  RunScriptRsp response(request, result);
+  response.SetStatus(status);
+  PageTextMapping mapping;
+  if (response.PutText(text, mapping) != PageText::Refusal::kNone) {
+    response.SetStatus(RunScriptRsp::kStatusScriptError);
+    response.PutText("the result cannot be sent", mapping);
+  }
+  Reply(request, response);
+  if (mapping.Held()) HoldMapping(std::move(mapping));
+}
+
+void PluginRequestHandler::HoldMapping(PageTextMapping mapping) {
+  if (m_heldMappings.size() >= kMaxHeldResults) {
+    MainLoop::CancelTimeout(m_heldMappings.begin()->second.second);
+    m_heldMappings.erase(m_heldMappings.begin());
+  }
+  const unsigned serial = ++m_lastSerial;
+  const unsigned timeout =
+      MainLoop::AddTimeout(kTextMappingHoldMs, [this, alive = m_alive, serial] {
+        if (*alive) m_heldMappings.erase(serial);
+      });
+  m_heldMappings.emplace(serial, std::make_pair(std::move(mapping), timeout));
 }

@@ -1,5 +1,7 @@
 // Answers the module's requests and turns what pages do into the protocol's
-// events.
+// events, and carries the messages between page script and host (page
+// messages out; answers, host messages and scripts in), their text inline or
+// in mappings it holds until the module has answered or read them.
 //
 // Results of the plain answers: 0 done, kResultUnknownControl for a control
 // id the plugin does not have, kResultFailed when the control exists but the
@@ -18,11 +20,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ControlRegistry.h"
 #include "INMessage.h"
 #include "MessageOutlet.h"
+#include "PageText.h"
 #include "TestHook.h"
 
 class PluginRequestHandler : public IBrowserViewObserver {
@@ -42,6 +46,13 @@ class PluginRequestHandler : public IBrowserViewObserver {
   static constexpr unsigned kNavigateAnswerMs = 4000;  // module: 5000
   static constexpr unsigned kSnapshotAnswerMs = 800;   // module: 1000
   static constexpr unsigned kCloseAnswerMs = 9000;     // module: 10000
+  static constexpr unsigned kScriptAnswerMs = 9000;    // module: 10000
+  // A page's call the host has not answered by then ends with an error.
+  static constexpr unsigned kCallLimitMs = 30000;
+  // How long a page message's text mapping waits for the module's answer,
+  // and a script result's mapping for the module to read it.
+  static constexpr unsigned kTextMappingHoldMs = 10000;
+  static constexpr size_t kMaxHeldResults = 32;
 
   // Control id of the events the hook's emit-all sends before any control exists.
   static constexpr const char* kHookControlId = "ctl-hook";
@@ -66,6 +77,7 @@ class PluginRequestHandler : public IBrowserViewObserver {
   void OnContextMenu(const std::string& id, UINT value) override;
   void OnRefreshKey(const std::string& id) override;
   void OnViewLost(const std::string& id) override;
+  void OnPageMessage(const std::string& id, UINT callId, std::string text) override;
 
  private:
   // A request whose answer waits for the engine, with its own time limit.
@@ -85,6 +97,10 @@ class PluginRequestHandler : public IBrowserViewObserver {
   void OnGetTitle(const INMessage& message);
   void OnIeClose(const INMessage& message);
   void OnShowDevtools(const INMessage& message);
+  void OnPageAnswer(const INMessage& message);
+  void OnHostMessage(const INMessage& message);
+  void OnRunScript(const INMessage& message);
+  void OnPageMessageAnswer(UINT sequence, INT result);
   void OnResponse(const INMessage& message);
   void OnNewWindowAnswer(UINT sequence, const std::string& targetId);
 
@@ -100,6 +116,14 @@ class PluginRequestHandler : public IBrowserViewObserver {
   void OnNavigateTimeout(unsigned serial);
   void FinishSnapshot(unsigned serial, const std::string& id, const FramePixels* pixels);
   void OnSnapshotTimeout(unsigned serial);
+  void FinishScript(unsigned serial, const ScriptOutcome& outcome);
+  void OnScriptTimeout(unsigned serial);
+  void ReplyScript(const INMessage& request, INT result, UINT status, std::string_view text);
+
+  // The call 'callId' ends with an error (the host refused it or was late).
+  void FailCall(UINT callId, const char* why);
+  // Keeps a mapping a reader may still open, for kTextMappingHoldMs.
+  void HoldMapping(PluginExternal::PageTextMapping mapping);
 
   // The close check asks every page in turn; IeCloseReqs that arrive while it
   // runs share its answer.
@@ -132,6 +156,24 @@ class PluginRequestHandler : public IBrowserViewObserver {
     std::string url;
   };
   std::map<UINT, NewWindow> m_newWindows;  // by the event's sequence
+
+  // Page messages sent, until the module answers: by the event's sequence.
+  struct SentPageMessage {
+    std::string controlId;
+    UINT callId = 0;
+    PluginExternal::PageTextMapping mapping;
+    unsigned timeout = 0;
+  };
+  std::map<UINT, SentPageMessage> m_sentPageMessages;
+  // Calls waiting for the host's answer: call id -> control id, time limit.
+  struct WaitingCall {
+    std::string controlId;
+    unsigned timeout = 0;
+  };
+  std::map<UINT, WaitingCall> m_calls;
+  // Mappings of script results the module may still be reading, by serial,
+  // with the timeout that lets each go.
+  std::map<unsigned, std::pair<PluginExternal::PageTextMapping, unsigned>> m_heldMappings;
 
   // Tasks posted to the loop check it: the handler may be gone when they run.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

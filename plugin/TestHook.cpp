@@ -55,6 +55,8 @@ TestHook TestHook::Parse(std::string_view options, std::string* unknown) {
       hook.lateMs = number;
     } else if (name == "exit-on" && ParseNumber(value, number) && number != 0) {
       hook.exitOnCommand = number;
+    } else if (name == "call-limit" && ParseNumber(value, number) && number != 0) {
+      hook.callLimitMs = number;
     } else {
       Note(unknown, option);
     }

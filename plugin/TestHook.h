@@ -10,6 +10,8 @@
 //                   events once (all kinds but ShutdownEvent)
 //   no-startup      never send the StartupEvent
 //   bad-size        send every answer one byte short
+//   call-limit=<ms> a page's call the host does not answer ends after <ms>
+//                   (instead of 30 s)
 // Unknown options are logged and ignored. Read once at start-up on the main
 // thread; read-only afterwards.
 #pragma once
@@ -27,6 +29,7 @@ struct TestHook {
   bool emitOnCreate = false;
   bool noStartup = false;
   bool badSize = false;
+  UINT callLimitMs = 0;  // 0: the handler's own limit
 
   static constexpr int kExitOnCommandCode = 3;
   static constexpr const char* kVariable = "VISTRA_PLUGIN_TEST_HOOK";
@@ -37,6 +40,7 @@ struct TestHook {
   static TestHook FromEnvironment(std::string* unknown = nullptr);
 
   bool Active() const {
-    return silent || lateMs || exitOnCommand || emitAll || emitOnCreate || noStartup || badSize;
+    return silent || lateMs || exitOnCommand || emitAll || emitOnCreate || noStartup || badSize ||
+           callLimitMs;
   }
 };

@@ -13,6 +13,7 @@
 #include "HoverScript.h"
 #include "LeavePrompt.h"
 #include "MainLoop.h"
+#include "PageChannel.h"
 #include "PluginExternal.h"
 #include "TextConvert.h"
 #include "Tracer.h"
@@ -121,6 +122,7 @@ struct WebKitView::Signals {
     view->m_loadFailed = true;
     view->m_finishPending = false;
     view->CancelTitleWait();
+    view->m_channel->OnPageGone();
     view->m_observer.OnPageEvent(view->m_id, PageEvent::kFailed);
   }
   static void HoverMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
@@ -202,7 +204,11 @@ struct WebKitView::Signals {
 
 WebKitView::WebKitView(WebKitEngine& engine, std::string id, UINT flags,
                        IBrowserViewObserver& observer)
-    : m_engine(engine), m_id(std::move(id)), m_flags(flags), m_observer(observer) {}
+    : m_engine(engine),
+      m_id(std::move(id)),
+      m_flags(flags),
+      m_observer(observer),
+      m_channel(std::make_unique<PageChannel>(m_id, observer)) {}
 
 std::unique_ptr<WebKitView> WebKitView::Create(WebKitEngine& engine, const std::string& id,
                                                HWND host, UINT flags,
@@ -244,6 +250,7 @@ void WebKitView::MakeWebView() {
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, HoverScript::kWorldName, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  PageChannel::Prepare(content);
   if (m_flags & PluginExternal::kCreateFlagNoScroll) {
     WebKitUserStyleSheet* sheet =
         webkit_user_style_sheet_new(kNoScrollSheet, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -267,6 +274,7 @@ void WebKitView::MakeWebView() {
   g_object_unref(settings);
   m_content = content;
   m_view = WEBKIT_WEB_VIEW(g_object_ref_sink(object));
+  m_channel->Attach(m_view, m_content);
 }
 
 void WebKitView::MakeWindow(bool onScreen) {
@@ -347,6 +355,7 @@ void WebKitView::ConnectSignals() {
 WebKitView::~WebKitView() {
   *m_alive = false;
   m_destroying = true;
+  m_channel->Close();  // its calls are answered while the page can still hear it
   CancelTitleWait();
   if (m_cancellable) {
     g_cancellable_cancel(m_cancellable);
@@ -469,9 +478,20 @@ bool WebKitView::ShowDevTools() {
   return true;
 }
 
+bool WebKitView::PostToPage(std::string text) { return m_channel->Post(std::move(text)); }
+
+bool WebKitView::SettleCall(UINT callId, bool ok, const std::string& text) {
+  return m_channel->Settle(callId, ok, text);
+}
+
+void WebKitView::RunScript(const std::string& script, ScriptDone done) {
+  m_channel->Run(script, std::move(done));
+}
+
 void WebKitView::OnLoadChanged(int event) {
   switch (event) {
     case WEBKIT_LOAD_STARTED:
+      m_channel->OnLoadStarted();
       m_loadFailed = false;
       m_titleSinceCommit = false;
       m_finishPending = false;
@@ -479,10 +499,12 @@ void WebKitView::OnLoadChanged(int event) {
       m_observer.OnPageEvent(m_id, PageEvent::kStarted);
       break;
     case WEBKIT_LOAD_COMMITTED:
+      m_channel->OnLoadCommitted();
       m_titleSinceCommit = false;
       m_observer.OnPageEvent(m_id, PageEvent::kCommitted);
       break;
     case WEBKIT_LOAD_FINISHED:
+      m_channel->OnLoadFinished();
       if (m_loadFailed) break;  // reported as a failure already
       if (m_titleSinceCommit) {
         ReportFinished();
@@ -504,6 +526,7 @@ void WebKitView::OnLoadChanged(int event) {
 
 bool WebKitView::OnLoadFailed(const char* uri, const void* opaque) {
   const auto* error = static_cast<const GError*>(opaque);
+  m_channel->OnLoadFailed();
   if ((error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED) ||
       (error->domain == WEBKIT_POLICY_ERROR &&
        error->code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {

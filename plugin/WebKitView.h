@@ -13,6 +13,7 @@
 // a target become new-window requests (the page is opened by the module's
 // control, not here); window.close() a close request; the hover script
 // reports cursor and tooltip; F5 is reported, F12 opens the inspector.
+// Every page gets window.vistra (PageChannel) for messages with the host.
 //
 // The module's handle for the control's browser window is a message-only
 // window of the plugin made for the view (the page's own window is a GTK
@@ -29,6 +30,7 @@
 
 class WebKitEngine;
 class LeavePrompt;
+class PageChannel;
 struct _GtkWidget;
 struct _WebKitWebView;
 struct _WebKitUserContentManager;
@@ -54,6 +56,9 @@ class WebKitView : public IBrowserView {
   void CheckClose(CloseDone done) override;
   void AbortCloseCheck() override;
   bool ShowDevTools() override;
+  bool PostToPage(std::string text) override;
+  bool SettleCall(UINT callId, bool ok, const std::string& text) override;
+  void RunScript(const std::string& script, ScriptDone done) override;
 
   bool Embedded() const { return m_foreignHost != nullptr; }
 
@@ -95,6 +100,7 @@ class WebKitView : public IBrowserView {
   _GdkWindow* m_foreignHost = nullptr;
   _GCancellable* m_cancellable = nullptr;
   std::unique_ptr<LeavePrompt> m_prompt;
+  std::unique_ptr<PageChannel> m_channel;   // window.vistra of the view's pages
   _WebKitScriptDialog* m_dialog = nullptr;  // a beforeunload question being asked
 
   ControlPlacement m_placement;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "PluginExternal.h"
 #include "PluginMessageFactory.h"
@@ -41,6 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (const auto* attach = dynamic_cast<const AttachReq*>(message.get())) {
     length += attach->GetGroupName().size();
   }
+  // Page text read inline stays within the record and is UTF-8.
+  auto text = [&](const auto& carrier) {
+    length += carrier.GetControlId().size();
+    const std::optional<std::string> read = carrier.TakeText();
+    if (read && carrier.GetMappingName().empty()) {
+      if (!PageText::IsValidUtf8(*read)) std::abort();
+      length += read->size();
+    }
+  };
+  if (const auto* answer = dynamic_cast<const PageAnswerReq*>(message.get())) text(*answer);
+  if (const auto* post = dynamic_cast<const HostMessageReq*>(message.get())) text(*post);
+  if (const auto* script = dynamic_cast<const RunScriptReq*>(message.get())) text(*script);
   if (length > size) std::abort();
   return 0;
 }

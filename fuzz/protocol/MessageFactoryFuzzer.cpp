@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "MessageFactory.h"
 #include "PluginExternal.h"
@@ -40,6 +42,19 @@ size_t TextLength(const INMessage& message) {
   if (const auto* title = dynamic_cast<const IeGetTitleRsp*>(&message)) {
     length += title->GetTitle().size();
   }
+  // Page text: inline text stays within the record, and what is read is UTF-8.
+  auto text = [&](const auto& carrier) {
+    const std::optional<std::string> read = carrier.TakeText();
+    if (read && carrier.GetMappingName().empty()) {
+      if (!PageText::IsValidUtf8(*read)) std::abort();
+      length += read->size();
+    }
+  };
+  if (const auto* page = dynamic_cast<const PageMessageEvent*>(&message)) {
+    length += page->GetControlId().size();
+    text(*page);
+  }
+  if (const auto* result = dynamic_cast<const RunScriptRsp*>(&message)) text(*result);
   return length;
 }
 

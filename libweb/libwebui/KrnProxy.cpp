@@ -55,6 +55,8 @@ bool CKrnProxy::AddHandler(IReceiveHandler* handler, const std::string& name) {
   return true;
 }
 
+void CKrnProxy::RemoveHandler(const std::string& name) { m_namedHandlers.erase(name); }
+
 IReceiveHandler* CKrnProxy::GetHandler(const char* name) {
   if (!name) return nullptr;
   const auto found = m_namedHandlers.find(name);

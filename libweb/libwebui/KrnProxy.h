@@ -29,6 +29,9 @@ class CKrnProxy : public IKrnModuleRegister, public CMultiSingleton<CKrnProxy> {
   INMessage* CreateMessage(const void* data, unsigned size);
 
   bool AddHandler(IReceiveHandler* handler, const std::string& name);
+  // Forgets the handler of a view that is gone, so that nothing calls it any
+  // more (the host may delete it with its window).
+  void RemoveHandler(const std::string& name);
   IReceiveHandler* GetHandler(const char* name) override;
 
  private:

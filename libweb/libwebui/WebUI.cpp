@@ -45,6 +45,7 @@ void CWebUI::FillHandlerTables() {
   m_commandHandlers[7615] = &CWebUI::OnExternalPluginCursorChanged;
   m_commandHandlers[7616] = &CWebUI::OnExternalPluginTooltip;
   m_commandHandlers[7617] = &CWebUI::OnExternalPluginContextMenu;
+  m_commandHandlers[kPageMessage] = &CWebUI::OnExternalPluginPageMessage;
 }
 
 LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
@@ -166,6 +167,8 @@ bool CWebUI::NoOp1(UINT, UINT) { return true; }
 
 bool CWebUI::NoOp2() { return true; }
 
+IWebPageMessenger* CWebUI::GetPageMessenger() { return &m_pageMessenger; }
+
 // --- Window messages -----------------------------------------------------------
 
 LRESULT CWebUI::OnInternalMessage(WPARAM wParam, LPARAM lParam) {
@@ -214,6 +217,10 @@ bool CWebUI::NotCareResponse(const INMessage* message) {
     case 7013:
     case 7021:
     case 7022:
+    // Answers to the page-message records come late only after their wait gave up.
+    case kPageAnswer:
+    case kHostMessage:
+    case kRunScript:
       return true;
     default:
       return false;
@@ -274,6 +281,20 @@ int CWebUI::OnExternalPluginTooltip(INMessage* message, LPARAM) {
   if (!event) return -1;
   WebWrapper::OnTooltip(event->GetControlId(), event->GetText());
   return 1;
+}
+
+int CWebUI::OnExternalPluginPageMessage(INMessage* message, LPARAM) {
+  auto* event = dynamic_cast<PageMessageEvent*>(message);
+  if (!event) return -1;
+  const int result = m_pageMessenger.OnPageMessage(*event);
+  // The answer also lets the plugin drop the text's mapping.
+  MessageRsp response(*event, result);
+  CWebModule* node = CWebModule::PeekInstance();
+  if (!node || !node->SendMessageTo(&response, event->GetSourceNodeId(), event->GetSourceModule(),
+                                    nullptr)) {
+    TLOGW(kTraceWarning, u"Send page message answer failed.");
+  }
+  return result;
 }
 
 int CWebUI::OnExternalPluginContextMenu(INMessage* message, LPARAM) {

@@ -9,6 +9,7 @@
 
 #include "IWebUI.h"
 #include "WebCommunicator.h"
+#include "WebPageMessenger.h"
 #include "WindowModel.h"
 
 class IRemoteControlProxy;
@@ -42,6 +43,7 @@ class CWebUI : public CWindowModel, public IWebUI {
   IWebExpandCommunicator* GetCommunicator() override;
   bool NoOp1(UINT a, UINT b) override;
   bool NoOp2() override;
+  IWebPageMessenger* GetPageMessenger() override;
 
   // Window message 6026: dispatches a message from the node network and
   // destroys it. Returns the handler's result, -1 when none claims it.
@@ -68,8 +70,10 @@ class CWebUI : public CWindowModel, public IWebUI {
   int OnExternalPluginCursorChanged(INMessage* message, LPARAM lParam);
   int OnExternalPluginTooltip(INMessage* message, LPARAM lParam);
   int OnExternalPluginContextMenu(INMessage* message, LPARAM lParam);
+  int OnExternalPluginPageMessage(INMessage* message, LPARAM lParam);
 
   std::map<UINT, WindowHandler> m_windowHandlers;
   std::map<UINT, CommandHandler> m_commandHandlers;
   CWebCommunicator m_communicator;
+  CWebPageMessenger m_pageMessenger;
 };

@@ -57,6 +57,8 @@ class WebWrapper {
   static void OnTooltip(const std::string& id, const std::string& text);
   static void OnContextMenu(const std::string& id, UINT value);
   static HWND GetIeWnd(const std::string& id);
+  // Whether a wrapper is registered under 'id' (a view the module shows).
+  static bool Exists(const std::string& id) { return Find(id) != nullptr; }
   // The plugin process has gone: every registered wrapper is told.
   static void OnPluginShutdown();
 

@@ -25,6 +25,14 @@ CWebView::CWebView(IRemoteControlProxy* remoteProxy)
 
 CWebView::~CWebView() {
   LOG_DEBUG("this[%08x]", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(this)));
+  ForgetKrnHandler();
+}
+
+void CWebView::ForgetKrnHandler() {
+  // Never create the proxy here: the view may outlive the module's Uninit.
+  CKrnProxy* proxy = CKrnProxy::PeekInstance();
+  if (proxy && !m_krnHandlerId.empty()) proxy->RemoveHandler(m_krnHandlerId);
+  m_krnHandlerId.clear();
 }
 
 bool CWebView::SetEventHandler(IWebviewEventHandler* handler) {
@@ -39,7 +47,8 @@ void CWebView::SetKrnHandler(IReceiveHandler* handler) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
     return;
   }
-  CKrnProxy::GetInstance()->AddHandler(handler, m_pRemoteUI->GetRemoteId());
+  m_krnHandlerId = m_pRemoteUI->GetRemoteId();
+  CKrnProxy::GetInstance()->AddHandler(handler, m_krnHandlerId);
 }
 
 DuiLib::CControlUI* CWebView::GetControl() {
@@ -58,8 +67,9 @@ void CWebView::DestoryControl() {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
     return;
   }
-  m_pRemoteUI->DestoryRemote();
   const std::string controlId = m_pRemoteUI->GetRemoteId();
+  ForgetKrnHandler();
+  m_pRemoteUI->DestoryRemote();
   if (controlId.empty()) {
     VISTRA_ASSERT_LINE("0 != strControlId.size()");
     return;

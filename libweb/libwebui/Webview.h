@@ -43,9 +43,13 @@ class CWebView : public IWebView {
   IRemoteControlUI* RemoteControl() const { return m_pRemoteUI; }
 
  private:
+  // Its page is gone: the handler registered for it is called no more.
+  void ForgetKrnHandler();
+
   IRemoteControlProxy* m_pRemoteProxy = nullptr;
   IRemoteControlUI* m_pRemoteUI = nullptr;
   std::unique_ptr<WebWrapper> m_pIeWrapper;
+  std::string m_krnHandlerId;  // the name SetKrnHandler registered
 };
 
 // The text-getter convention of web views: copies 'text' with its terminator

@@ -1,6 +1,5 @@
 #include "MessageFactory.h"
 
-
 #include "PluginExternal.h"
 #include "Tracer.h"
 
@@ -54,6 +53,8 @@ std::unique_ptr<INMessage> MessageFactory::CreateRequestMessage(const void* data
       return std::make_unique<WebbrowserTooltipEvent>();
     case kWebbrowserContextMenu:
       return std::make_unique<WebbrowserContextMenuEvent>();
+    case kPageMessage:
+      return std::make_unique<PageMessageEvent>();
     default:
       return nullptr;
   }
@@ -70,7 +71,11 @@ std::unique_ptr<INMessage> MessageFactory::CreateResponseMessage(const void* dat
     case kIeNavigate:
     case 7010:  // no request class of ours; answered plainly
     case kRefreshPage:
+    case kPageAnswer:
+    case kHostMessage:
       return std::make_unique<MessageRsp>();
+    case kRunScript:
+      return std::make_unique<RunScriptRsp>();
     case kCreateControl:
       return std::make_unique<CreateControlRsp>();
     case kGetControlSnapshoot:

@@ -11,10 +11,12 @@
 // NUL; setters cut text to the field and report whether it fit.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "INMessage.h"
+#include "PageText.h"
 #include "PluginExternalWire.h"
 #include "WireMessage.h"
 #include "WireText.h"
@@ -43,6 +45,10 @@ enum Command : UINT {
   kWebbrowserCursor = 7615,
   kWebbrowserTooltip = 7616,
   kWebbrowserContextMenu = 7617,
+  kPageMessage = 7701,
+  kPageAnswer = 7702,
+  kHostMessage = 7703,
+  kRunScript = 7704,
 };
 
 // Position of a CreateControlReq: the control is placed later.
@@ -182,6 +188,89 @@ class WebbrowserTooltipEvent
   using WithControlId::WithControlId;
   std::string GetText() const { return ReadFixedText(m_wire.text); }
   bool SetText(std::string_view text) { return WriteFixedText(m_wire.text, text); }
+};
+
+// ---- page messages and scripts ----
+
+// Results of the plain answers to the page-message records.
+constexpr INT kPageMessageTaken = 0;           // 7701: a handler took it; 7702, 7703: delivered
+constexpr INT kPageMessageNoHandler = 1;       // 7701: no handler for that view
+constexpr INT kPageMessageUnknownControl = 1;  // 7702, 7703, 7704: no such control
+constexpr INT kPageMessageRefused = 2;         // too large, not UTF-8, a bad mapping, no room
+constexpr INT kPageMessageNoSuchCall = 3;      // 7702: no call of that id waits (settled already)
+
+// Adds the text accessors to a message whose wire has a TextField 'text'.
+template <class Base>
+class WithText : public Base {
+ public:
+  using Base::Base;
+  // Puts 'text' in (inline or into a mapping 'mapping' then holds).
+  PageText::Refusal PutText(std::string_view text, PageTextMapping& mapping) {
+    return PageText::Put(this->m_wire.text, text, mapping);
+  }
+  std::optional<std::string> TakeText(PageText::Refusal* why = nullptr) const {
+    return PageText::Take(this->m_wire.text, why);
+  }
+  UINT GetTextLength() const { return this->m_wire.text.length; }
+  std::string GetMappingName() const { return ReadFixedText(this->m_wire.text.mappingName); }
+};
+
+// A page's message to the host (plugin -> module). Call id 0: a post; else a
+// call that waits for a PageAnswerReq with that id. Answered with a plain
+// MessageRsp (PageMessageResult), which also tells the plugin it may let the
+// mapping go.
+class PageMessageEvent
+    : public WithText<WithControlId<BodyRequest<kPageMessage, wire::PageMessageEvent>>> {
+ public:
+  using WithText::WithText;
+  UINT GetCallId() const { return m_wire.callId; }
+  void SetCallId(UINT callId) { m_wire.callId = callId; }
+
+  // The text once the module has read it (it may come from a mapping the
+  // plugin lets go after the answer); not part of the wire image.
+  void KeepText(std::string text) { m_kept = std::move(text); }
+  const std::optional<std::string>& KeptText() const { return m_kept; }
+
+ private:
+  std::optional<std::string> m_kept;
+};
+
+// The host's answer to a page's call (module -> plugin): status 0 resolves
+// the page's promise with the text, 1 rejects it with the text as the
+// error's message.
+class PageAnswerReq
+    : public WithText<WithControlId<BodyRequest<kPageAnswer, wire::PageAnswerReq>>> {
+ public:
+  static constexpr UINT kStatusOk = 0;
+  static constexpr UINT kStatusError = 1;
+
+  using WithText::WithText;
+  UINT GetCallId() const { return m_wire.callId; }
+  void SetCallId(UINT callId) { m_wire.callId = callId; }
+  UINT GetStatus() const { return m_wire.status; }
+  void SetStatus(UINT status) { m_wire.status = status; }
+};
+
+template <UINT Command>
+using ControlTextRequest = WithText<WithControlId<BodyRequest<Command, wire::ControlTextReq>>>;
+
+// A message of the host for the page's 'message' listeners (module -> plugin).
+using HostMessageReq = ControlTextRequest<kHostMessage>;
+// A script to run in the page (module -> plugin); answered by RunScriptRsp.
+using RunScriptReq = ControlTextRequest<kRunScript>;
+
+// The outcome of a RunScriptReq. The frame's result is a PageMessageResult
+// (0, or 1 for an unknown control, 2 for a refused script); the status says
+// what the text is.
+class RunScriptRsp : public WithText<BodyResponse<kRunScript, wire::RunScriptRsp>> {
+ public:
+  static constexpr UINT kStatusJson = 0;          // the script's value as JSON
+  static constexpr UINT kStatusScriptError = 1;   // the exception's message
+  static constexpr UINT kStatusNotSupported = 2;  // the engine runs no script
+
+  using WithText::WithText;
+  UINT GetStatus() const { return m_wire.status; }
+  void SetStatus(UINT status) { m_wire.status = status; }
 };
 
 // ---- responses ----

@@ -17,6 +17,10 @@ constexpr std::size_t kUrlSize = 260;
 constexpr std::size_t kTitleSize = 260;
 constexpr std::size_t kTooltipSize = 2049;
 constexpr std::size_t kNavigateExtraSize = 33;
+// Text of page messages and scripts carried in the record itself; larger
+// text travels in a named file mapping (PageText.h).
+constexpr std::size_t kInlineTextSize = 12288;
+constexpr std::size_t kTextMappingNameSize = 32;
 
 namespace wire {
 
@@ -106,6 +110,40 @@ struct WebbrowserTooltipEvent {
   uint8_t padding[2];
 };
 
+// The text of a page message, an answer, a host message or a script: 'length'
+// bytes of UTF-8, in 'data' when 'mappingName' is empty, else at the start
+// of the named file mapping.
+struct TextField {
+  uint32_t length;
+  char mappingName[kTextMappingNameSize];
+  char data[kInlineTextSize];
+};
+
+struct PageMessageEvent {
+  MessageFrame head;
+  char controlId[kControlIdSize];
+  uint8_t padding[3];
+  uint32_t callId;
+  TextField text;
+};
+
+struct PageAnswerReq {
+  MessageFrame head;
+  char controlId[kControlIdSize];
+  uint8_t padding[3];
+  uint32_t callId;
+  uint32_t status;
+  TextField text;
+};
+
+// HostMessageReq, RunScriptReq.
+struct ControlTextReq {
+  MessageFrame head;
+  char controlId[kControlIdSize];
+  uint8_t padding[3];
+  TextField text;
+};
+
 // ---- responses (28-byte frame) ----
 
 // CreateControlRsp, GetControlSnapshootRsp, IeNewWindowRsp.
@@ -137,6 +175,12 @@ struct ControlValueRsp {
   char controlId[kControlIdSize];
   uint8_t padding[3];
   int32_t value;
+};
+
+struct RunScriptRsp {
+  ResponseFrame head;
+  uint32_t status;
+  TextField text;
 };
 
 #define VISTRA_WIRE(T, size)                                                      \
@@ -219,6 +263,37 @@ VISTRA_WIRE(ControlValueRsp, 68);
 static_assert(offsetof(ControlValueRsp, controlId) == 28);
 static_assert(offsetof(ControlValueRsp, padding) == 61);
 static_assert(offsetof(ControlValueRsp, value) == 64);
+
+static_assert(std::is_standard_layout_v<TextField> && std::is_trivially_copyable_v<TextField>);
+static_assert(sizeof(TextField) == 12324);
+static_assert(offsetof(TextField, length) == 0);
+static_assert(offsetof(TextField, mappingName) == 4);
+static_assert(offsetof(TextField, data) == 36);
+
+VISTRA_WIRE(PageMessageEvent, 12388);
+static_assert(offsetof(PageMessageEvent, controlId) == 24);
+static_assert(offsetof(PageMessageEvent, padding) == 57);
+static_assert(offsetof(PageMessageEvent, callId) == 60);
+static_assert(offsetof(PageMessageEvent, text) == 64);
+
+VISTRA_WIRE(PageAnswerReq, 12392);
+static_assert(offsetof(PageAnswerReq, controlId) == 24);
+static_assert(offsetof(PageAnswerReq, padding) == 57);
+static_assert(offsetof(PageAnswerReq, callId) == 60);
+static_assert(offsetof(PageAnswerReq, status) == 64);
+static_assert(offsetof(PageAnswerReq, text) == 68);
+
+VISTRA_WIRE(ControlTextReq, 12384);
+static_assert(offsetof(ControlTextReq, controlId) == 24);
+static_assert(offsetof(ControlTextReq, padding) == 57);
+static_assert(offsetof(ControlTextReq, text) == 60);
+
+VISTRA_WIRE(RunScriptRsp, 12356);
+static_assert(offsetof(RunScriptRsp, status) == 28);
+static_assert(offsetof(RunScriptRsp, text) == 32);
+
+// The node network carries at most 14000 bytes of data in one event.
+static_assert(sizeof(PageAnswerReq) <= 14000 && sizeof(PageMessageEvent) <= 14000);
 
 #undef VISTRA_WIRE
 

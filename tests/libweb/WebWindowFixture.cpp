@@ -76,4 +76,12 @@ POINT WebWindowFixture::BrowserCentre(CWebWindow* window) {
   return POINT{(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2};
 }
 
+std::string WebWindowFixture::WindowId(IWebWindow* window) {
+  if (!window) return {};
+  char id[64] = {};
+  UINT capacity = sizeof id;
+  window->GetWindowId(id, &capacity);
+  return id;
+}
+
 }  // namespace webwindowtest

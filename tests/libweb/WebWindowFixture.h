@@ -33,6 +33,8 @@ class WebWindowFixture : public testing::Test {
 
   static CRemoteActiveXControlUI* Control(CWebWindow* window);
   static POINT BrowserCentre(CWebWindow* window);
+  // The window's id in the collection (its view's id); empty for null.
+  static std::string WindowId(IWebWindow* window);
 
   std::unique_ptr<CVistra> vistra_;
 };

@@ -112,6 +112,9 @@ TEST(TestHookTest, OptionsParseAndUnknownOnesAreReported) {
   EXPECT_TRUE(hook.emitAll && hook.noStartup && hook.badSize && hook.emitOnCreate);
   EXPECT_EQ(unknown, "late=x,exit-on=0,silent=1,bogus");
   EXPECT_FALSE(TestHook::Parse("").Active());
+  unknown.clear();
+  EXPECT_EQ(TestHook::Parse("call-limit=1500,call-limit=0", &unknown).callLimitMs, 1500u);
+  EXPECT_EQ(unknown, "call-limit=0");
 }
 
 // Runs what the engine posted to the main loop.

@@ -44,13 +44,14 @@ TEST(MessageFactoryTest, EachCommandSelectsItsClassAndNoOtherCommandSelectsOne) 
       {7615, typeid(WebbrowserCursorEvent)},
       {7616, typeid(WebbrowserTooltipEvent)},
       {7617, typeid(WebbrowserContextMenuEvent)},
+      {7701, typeid(PageMessageEvent)},
   };
   std::map<UINT, std::type_index> responses = {
       {7003, typeid(CreateControlRsp)},  {7006, typeid(GetControlSnapshootRsp)},
       {7007, typeid(GetControlHWNDRsp)}, {7009, typeid(IeGetTitleRsp)},
-      {7612, typeid(IeCloseRsp)},
+      {7612, typeid(IeCloseRsp)},        {7704, typeid(RunScriptRsp)},
   };
-  for (UINT command : {7001, 7002, 7004, 7005, 7008, 7010, 7021}) {
+  for (UINT command : {7001, 7002, 7004, 7005, 7008, 7010, 7021, 7702, 7703}) {
     responses.emplace(command, typeid(MessageRsp));
   }
   for (UINT command = 7012; command <= 7018; ++command) {
@@ -58,7 +59,7 @@ TEST(MessageFactoryTest, EachCommandSelectsItsClassAndNoOtherCommandSelectsOne) 
   }
 
   std::vector<UINT> commands = {0, 1, 0x80000000u + 7003, 0xFFFFFFFFu};
-  for (UINT command = 6900; command <= 7700; ++command) commands.push_back(command);
+  for (UINT command = 6900; command <= 7800; ++command) commands.push_back(command);
   for (UINT command : commands) {
     const Bytes request = Frame(24, false, command);
     const Bytes response = Frame(28, true, command);

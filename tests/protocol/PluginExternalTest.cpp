@@ -14,6 +14,7 @@
 
 using namespace prototest;
 using namespace PluginExternal;
+using namespace std::literals;
 
 namespace {
 
@@ -54,6 +55,112 @@ std::function<std::unique_ptr<INMessage>()> Empty() {
 }
 
 void ControlIdBody(Bytes& bytes, size_t offset) { PutText(bytes, offset, kId); }
+
+// ---- the records of page messages: inline text (a mapping is PageTextTest's) ----
+
+constexpr std::string_view kText = "caf\xc3\xa9 \xe2\x82\xac\0end"sv;  // NUL inside
+
+void TextBody(Bytes& b, size_t offset) {
+  Put32(b, offset, static_cast<uint32_t>(kText.size()));
+  PutText(b, offset + 36, kText);
+}
+
+template <class T>
+void ExpectText(const INMessage& m) {
+  EXPECT_EQ(As<T>(m).TakeText(), std::string(kText));
+  EXPECT_EQ(As<T>(m).GetMappingName(), "");
+}
+
+template <class T>
+void PutTextInto(T& message) {
+  PageTextMapping mapping;
+  EXPECT_EQ(message.PutText(kText, mapping), PageText::Refusal::kNone);
+  EXPECT_FALSE(mapping.Held());
+}
+
+void AddPageMessages(std::vector<Case>& cases) {
+  cases.push_back({"PageMessageEvent", 7701, 12388, Role::kPluginSends, typeid(PageMessageEvent),
+                   [] {
+                     auto m = std::make_unique<PageMessageEvent>(kNewRequest);
+                     m->SetControlId(kId);
+                     m->SetCallId(0x01020304);
+                     PutTextInto(*m);
+                     return m;
+                   },
+                   [](Bytes& b) {
+                     ControlIdBody(b, 24);
+                     Put32(b, 60, 0x01020304);
+                     TextBody(b, 64);
+                   },
+                   Empty<PageMessageEvent>(),
+                   [](const INMessage& m) {
+                     EXPECT_EQ(As<PageMessageEvent>(m).GetControlId(), kId);
+                     EXPECT_EQ(As<PageMessageEvent>(m).GetCallId(), 0x01020304u);
+                     ExpectText<PageMessageEvent>(m);
+                   }});
+  cases.push_back({"PageAnswerReq", 7702, 12392, Role::kModuleRequests, typeid(PageAnswerReq),
+                   [] {
+                     auto m = std::make_unique<PageAnswerReq>(kNewRequest);
+                     m->SetControlId(kId);
+                     m->SetCallId(77);
+                     m->SetStatus(PageAnswerReq::kStatusError);
+                     PutTextInto(*m);
+                     return m;
+                   },
+                   [](Bytes& b) {
+                     ControlIdBody(b, 24);
+                     Put32(b, 60, 77);
+                     Put32(b, 64, 1);
+                     TextBody(b, 68);
+                   },
+                   Empty<PageAnswerReq>(),
+                   [](const INMessage& m) {
+                     EXPECT_EQ(As<PageAnswerReq>(m).GetCallId(), 77u);
+                     EXPECT_EQ(As<PageAnswerReq>(m).GetStatus(), PageAnswerReq::kStatusError);
+                     ExpectText<PageAnswerReq>(m);
+                   }});
+  auto controlTextCase = [](const char* name, UINT command, auto tag) {
+    using T = typename decltype(tag)::type;
+    return Case{name,
+                command,
+                12384,
+                Role::kModuleRequests,
+                typeid(T),
+                [] {
+                  auto m = std::make_unique<T>(kNewRequest);
+                  m->SetControlId(kId);
+                  PutTextInto(*m);
+                  return m;
+                },
+                [](Bytes& b) {
+                  ControlIdBody(b, 24);
+                  TextBody(b, 60);
+                },
+                Empty<T>(),
+                [](const INMessage& m) {
+                  EXPECT_EQ(As<T>(m).GetControlId(), kId);
+                  ExpectText<T>(m);
+                }};
+  };
+  cases.push_back(controlTextCase("HostMessageReq", 7703, std::type_identity<HostMessageReq>{}));
+  cases.push_back(controlTextCase("RunScriptReq", 7704, std::type_identity<RunScriptReq>{}));
+  cases.push_back({"RunScriptRsp", 7704, 12356, Role::kPluginAnswers, typeid(RunScriptRsp),
+                   [] {
+                     auto m = std::make_unique<RunScriptRsp>(RunScriptReq(kNewRequest));
+                     m->SetStatus(RunScriptRsp::kStatusNotSupported);
+                     PutTextInto(*m);
+                     return m;
+                   },
+                   [](Bytes& b) {
+                     Put32(b, 28, 2);
+                     TextBody(b, 32);
+                   },
+                   Empty<RunScriptRsp>(),
+                   [](const INMessage& m) {
+                     EXPECT_EQ(As<RunScriptRsp>(m).GetStatus(), RunScriptRsp::kStatusNotSupported);
+                     ExpectText<RunScriptRsp>(m);
+                   }});
+}
 
 std::vector<Case> AllMessages() {
   std::vector<Case> cases;
@@ -369,6 +476,7 @@ std::vector<Case> AllMessages() {
   cases.push_back(controlValueResponse("IeStatusChangedRsp", 7503, Role::kModuleAnswers,
                                        typeid(IeStatusChangedRsp),
                                        std::type_identity<IeStatusChangedRsp>{}));
+  AddPageMessages(cases);
   return cases;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HostLoop.h"
+#include "HostPageMessages.h"
 #include "HostSteps.h"
 #include "TextUtf16.h"
 #include "WebWindowRun.h"
@@ -32,7 +33,7 @@ void HostViewWindow::Build() {
   m_pm.AttachDialog(root);
   m_pm.AddNotifier(this);
   // The layout has initialised the view's control: the plugin made its browser.
-  if (m_view) m_view->Init();
+  if (m_view && m_view->Init() && m_pageMessages) m_view->SetKrnHandler(m_pageMessages);
 }
 
 LRESULT HostViewWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,7 +133,8 @@ int RunHostView(HostSteps& host, const WebWindowOptions& options) {
   bool ok = host.InitAndStart();
   IWebView* view = ok ? host.Module()->CreateWebView() : nullptr;
   if (view) {
-    HostViewWindow window(view);
+    HostPageMessages pageMessages(host.Module()->GetPageMessenger());
+    HostViewWindow window(view, &pageMessages);
     view->SetEventHandler(&window);
     ok = window.Open();
     char id[64] = {};

@@ -13,7 +13,9 @@ class HostViewWindow : public DuiLib::CWindowWnd,
                        public DuiLib::IDialogBuilderCallback,
                        public IWebviewEventHandler {
  public:
-  explicit HostViewWindow(IWebView* view) : m_view(view) {}
+  // 'pageMessages' (may be null) handles what the view's pages send.
+  HostViewWindow(IWebView* view, IReceiveHandler* pageMessages)
+      : m_view(view), m_pageMessages(pageMessages) {}
 
   // Creates and shows the window; false when it cannot be made.
   bool Open();
@@ -50,6 +52,7 @@ class HostViewWindow : public DuiLib::CWindowWnd,
   void SetStatus(const std::u16string& text);
 
   IWebView* m_view;
+  IReceiveHandler* m_pageMessages;
   DuiLib::CPaintManagerUI m_pm;
   std::u16string m_url;
   std::u16string m_title;

@@ -68,6 +68,7 @@ int WebWindowRun::Run() {
 
 bool WebWindowRun::OpenAll() {
   IWebUI* module = m_host.Module();
+  m_pageMessages = std::make_unique<HostPageMessages>(module->GetPageMessenger());
   for (const std::u16string& url : m_urls) {
     UINT low = 0;
     UINT high = 0;
@@ -79,6 +80,10 @@ bool WebWindowRun::OpenAll() {
       std::fprintf(stderr, "vistra-host: the plugin did not start; no web window\n");
       return false;
     }
+    char id[64] = {};
+    UINT capacity = sizeof id;
+    window->GetWindowId(id, &capacity);
+    module->GetCollection()->SetKrnHandler(id, m_pageMessages.get());
     window->Show(true);
     m_windows.push_back(window);
   }

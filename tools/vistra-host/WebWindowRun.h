@@ -1,12 +1,15 @@
 // `vistra-host window`: opens a web window through IWebUI for each page,
 // waits for each document to complete, prints "title: <title>", saves what
 // each window shows as PNG when asked, keeps the windows open a while, then
-// closes everything. UI thread (the thread that constructs it).
+// closes everything. Meanwhile it prints what the pages send and answers
+// their calls (HostPageMessages). UI thread (the thread that constructs it).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "HostPageMessages.h"
 #include "HostSteps.h"
 
 struct WebWindowOptions {
@@ -40,4 +43,5 @@ class WebWindowRun {
   WebWindowOptions m_options;
   std::vector<std::u16string> m_urls;
   std::vector<IWebWindow*> m_windows;
+  std::unique_ptr<HostPageMessages> m_pageMessages;
 };

@@ -62,7 +62,9 @@ class IWebView {
  public:
   virtual ~IWebView() = default;
   virtual bool SetEventHandler(IWebviewEventHandler* handler) = 0;
-  // Registers a kernel-extension handler under the view's control id.
+  // Registers a kernel-extension handler under the view's control id; it
+  // also receives the page's messages (IWebPageMessenger). Forgotten when the
+  // view's control or the view is destroyed; the handler must live until then.
   virtual void SetKrnHandler(IReceiveHandler* handler) = 0;
   // The view's control, created on first call; the layout that holds it owns it.
   virtual DuiLib::CControlUI* GetControl() = 0;
@@ -113,6 +115,7 @@ class IWebCollection {
   virtual bool SetClientHole(const char* id) = 0;
   // Flags 0x10: navigate again before showing.
   virtual bool Show(const char* id, bool centre, bool modal, UINT flags) = 0;
+  // As IWebView::SetKrnHandler for the view of web window 'id'.
   virtual bool SetKrnHandler(const char* id, IReceiveHandler* handler) = 0;
 };
 
@@ -163,6 +166,61 @@ class IWebExpandCommunicator {
   virtual bool WaitResponse(INMessage* request, INMessage* response, UINT timeout) = 0;
 };
 
+// A message from a page script (window.vistra.postMessage or .call), as a
+// handler registered with SetKrnHandler for the page's view reads it.
+struct PageMessage {
+  std::string viewId;  // the control id of the view whose page sent it
+  UINT callId = 0;     // 0: a post; else a call that waits for AnswerCall
+  std::string text;    // UTF-8 (may contain NUL), at most kMaxPageMessageBytes
+};
+
+// Largest message text in either direction, and largest script, in bytes of
+// UTF-8. Larger text is refused on both sides.
+constexpr UINT kMaxPageMessageBytes = 1u << 20;
+
+// Talks with the script of the pages the module's views show. Each page has
+// an object window.vistra with postMessage(text), call(text) (a promise of
+// the host's answer) and addEventListener('message', listener) (the host's
+// posts, as MessageEvents whose data is the text).
+//
+// Page messages reach the handler registered for the page's view
+// (IWebView::SetKrnHandler, IWebCollection::SetKrnHandler), in the order the
+// page sent them, as INMessage objects that ReadPageMessage decodes; the
+// handler returns true to take one. A page message no handler takes, and a
+// call not answered within 30 s, end the page's call with an error. A page
+// can reach only its own view's handler.
+//
+// UI thread only (the host's UI thread, which runs the module). The calls
+// below wait for the plugin's answer while the module's message window keeps
+// working, so handlers may be called again (for the next page message)
+// inside them. Failures are logged and returned as false; nothing throws.
+// Owned by the module object (IWebUI::GetPageMessenger).
+class IWebPageMessenger {
+ public:
+  virtual ~IWebPageMessenger() = default;
+  // Decodes a message a handler received: false when it is no page message.
+  // The text lives in 'out'; the message itself is the module's.
+  virtual bool ReadPageMessage(INMessage* message, PageMessage* out) = 0;
+  // Settles the page's call 'callId' of view 'viewId': ok resolves its
+  // promise with the text, else rejects it with an Error whose message is
+  // the text. False when the text is over the limit or not UTF-8, the view
+  // or the call is gone (settled already, timed out, the page navigated), or
+  // the plugin did not answer within 5 s.
+  virtual bool AnswerCall(const char* viewId, UINT callId, bool ok, const char* text,
+                          UINT length) = 0;
+  // Gives the page's 'message' listeners the text. Posts of one view arrive
+  // in order; posts made while the page navigates go to the new page. False
+  // as for AnswerCall.
+  virtual bool PostToPage(const char* viewId, const char* text, UINT length) = 0;
+  // Runs 'script' in the page and waits (up to 10 s) for its value, as JSON
+  // text in *json ("null" for values JSON cannot express; a promise is not
+  // awaited). False with the reason in *error: the script's exception
+  // message, "not supported by the engine" (the built-in engine runs no
+  // script), a gone view, a time-out, or a script or result over the limit.
+  virtual bool RunScript(const char* viewId, const char* script, UINT length, std::string* json,
+                         std::string* error) = 0;
+};
+
 class IVoModule {
  public:
   virtual ~IVoModule() = default;
@@ -189,6 +247,8 @@ class IWebUI : public IVoModule {
   virtual IWebExpandCommunicator* GetCommunicator() = 0;
   virtual bool NoOp1(UINT a, UINT b) = 0;
   virtual bool NoOp2() = 0;
+  // The page messenger, which the module object owns.
+  virtual IWebPageMessenger* GetPageMessenger() = 0;
 };
 
 // Splits a page address for CreateWebWindow's p5 and p6, and joins it again.
