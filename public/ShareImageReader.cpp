@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::uintptr_t kPixelAlignment = 64;
+
 // The pixel bytes the header promises, or false when its numbers cannot be
 // right for a mapping of 'mappingSize' bytes.
 bool PixelBytes(const ShareImageHeader& header, SIZE_T mappingSize, size_t* bytes) {
@@ -49,15 +51,27 @@ bool ShareImageReader::Open(const std::u16string& name) {
 }
 
 bool ShareImageReader::Copy() {
-  // The image is read straight into private memory: mapping and unmapping
-  // every page of a large frame costs more than the copy itself.
   const SIZE_T mappingSize = GetFileMappingSize(m_hFile);
-  ShareImageHeader header{};
-  if (!ReadFileMapping(m_hFile, 0, &header, sizeof header)) {
+  const auto* view = static_cast<const BYTE*>(MapViewOfFile(m_hFile, FILE_MAP_READ, 0, 0, 0));
+  if (!view) {
     TLOGW(kTraceError, u"SIR O MapViewOfFile failed,%s,code = %d", m_name.c_str(),
           static_cast<int>(GetLastError()));
     return false;
   }
+  const bool copied = CopyFrom(view, mappingSize);
+  UnmapViewOfFile(view);
+  return copied;
+}
+
+bool ShareImageReader::CopyFrom(const BYTE* view, SIZE_T mappingSize) {
+  // The header is read once, then checked: the writer could change it meanwhile.
+  ShareImageHeader header{};
+  if (mappingSize < sizeof header) {
+    TLOGW(kTraceError, u"SIR O image size invalid. %s mapping %u bytes", m_name.c_str(),
+          static_cast<unsigned>(mappingSize));
+    return false;
+  }
+  std::memcpy(&header, view, sizeof header);
   if (header.version != ShareImageHeader::kVersion) {
     TLOGW(kTraceError, u"SIR O image version not match. %d %d", static_cast<int>(header.version),
           static_cast<int>(ShareImageHeader::kVersion));
@@ -70,19 +84,20 @@ bool ShareImageReader::Copy() {
           static_cast<unsigned>(mappingSize));
     return false;
   }
-  m_block = TakeBlock(sizeof(ShareImageData) + pixelBytes, &m_blockSize);
+  // The copy keeps the pixels' place within a cache line (a view starts on a
+  // page, its pixels 32 bytes in): a large copy between addresses that
+  // differ in it is markedly slower.
+  m_block = TakeBlock(sizeof(ShareImageData) + kPixelAlignment + pixelBytes, &m_blockSize);
   if (!m_block) return false;
   auto* data = reinterpret_cast<ShareImageData*>(m_block.get());
   data->header = header;
   data->header.dataSlot = 0;
-  data->pixels = m_block.get() + sizeof(ShareImageData);
-  if (!ReadFileMapping(m_hFile, sizeof header, data->pixels, pixelBytes)) {
-    TLOGW(kTraceError, u"SIR O MapViewOfFile failed,%s,code = %d", m_name.c_str(),
-          static_cast<int>(GetLastError()));
-    KeepBlock(std::move(m_block), m_blockSize);
-    m_blockSize = 0;
-    return false;
-  }
+  const std::uintptr_t after =
+      reinterpret_cast<std::uintptr_t>(m_block.get() + sizeof(ShareImageData));
+  const std::uintptr_t want = sizeof(ShareImageHeader) % kPixelAlignment;
+  data->pixels = m_block.get() + sizeof(ShareImageData) +
+                 (kPixelAlignment + want - after % kPixelAlignment) % kPixelAlignment;
+  if (pixelBytes) std::memcpy(data->pixels, view + sizeof header, pixelBytes);
   m_pImageData = data;
   return true;
 }

@@ -18,4 +18,5 @@ class ShareImageReader : public ShareImage {
 
  private:
   bool Copy();
+  bool CopyFrom(const BYTE* view, SIZE_T mappingSize);
 };

@@ -16,6 +16,12 @@
 //   read-write one. SEC_* bits are ignored.
 // - Names that encode to "." or "..", or to more than 240 bytes, are refused
 //   with ERROR_INVALID_PARAMETER.
+// - The last read-only view of 1 MiB or more that a process unmapped stays
+//   mapped (holding the object's memory, not its name) and serves the next
+//   read-only view of the same object, offset and size: mapping a large
+//   object afresh costs a fault per page, a reader that maps a frame image
+//   again and again pays that once. A later MapViewOfFile may therefore
+//   return an address unmapped before.
 // Any thread may call these. The caller owns the handles and views it gets. A view stays valid, and
 // keeps its object alive, until UnmapViewOfFile, even after the mapping handle is closed.
 #pragma once

@@ -11,6 +11,7 @@
 
 #include "FileMapping.h"
 #include "HandleTable.h"
+#include "KeptReadView.h"
 #include "LastError.h"
 #include "NamedObject.h"
 #include "TextUtf.h"
@@ -42,6 +43,8 @@ class FileMappingObject : public KernelObject {
 struct View {
   std::shared_ptr<FileMappingObject> mapping;
   size_t length;
+  std::uint64_t offset;
+  bool writable;
 };
 
 struct ViewRegistry {
@@ -171,15 +174,18 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWOR
     return nullptr;
   }
   const size_t length = bytes == 0 ? static_cast<size_t>(available) : bytes;
-  void* view = ::mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
-                      object->fd(), static_cast<off_t>(offset));
+  void* view = write ? nullptr : KeptReadView::Instance().Take(object->fd(), offset, length);
+  if (!view) {
+    view = ::mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                  object->fd(), static_cast<off_t>(offset));
+  }
   if (view == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   ViewRegistry& registry = Views();
   std::lock_guard<std::mutex> guard(registry.lock);
-  registry.views[view] = View{std::move(object), length};
+  registry.views[view] = View{std::move(object), length, offset, write};
   return view;
 }
 
@@ -196,7 +202,11 @@ BOOL UnmapViewOfFile(LPCVOID address) {
     view = std::move(found->second);
     registry.views.erase(found);
   }
-  ::munmap(const_cast<void*>(address), view.length);
+  void* region = const_cast<void*>(address);
+  if (view.writable ||
+      !KeptReadView::Instance().Keep(region, view.length, view.mapping->fd(), view.offset)) {
+    ::munmap(region, view.length);
+  }
   return TRUE;
 }
 

@@ -325,3 +325,53 @@ TEST(FileMapping, ReadCopiesWithoutAViewAndStopsAtTheEnd) {
   CloseHandle(reader);
   CloseHandle(writer);
 }
+
+// A large read-only view, unmapped, serves the next view of the same object
+// (no page is faulted in again) and shows what the writer writes meanwhile;
+// it holds neither the name nor an object made later under that name.
+TEST(FileMapping, AnUnmappedLargeReadViewServesOnlyItsOwnObjectAgain) {
+  constexpr DWORD kSize = 4u << 20;
+  const auto create = [] {
+    return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, "kept");
+  };
+  HANDLE writer = create();
+  ASSERT_NE(nullptr, writer);
+  auto* written = static_cast<BYTE*>(MapViewOfFile(writer, FILE_MAP_WRITE, 0, 0, 0));
+  written[kSize - 1] = 1;
+  const auto readOnce = [](const BYTE** address) {
+    HANDLE reader = OpenFileMappingA(FILE_MAP_READ, FALSE, "kept");
+    if (!reader) return -1;
+    const auto* view = static_cast<const BYTE*>(MapViewOfFile(reader, FILE_MAP_READ, 0, 0, 0));
+    CloseHandle(reader);
+    if (!view) return -1;
+    *address = view;
+    const int last = view[kSize - 1];
+    UnmapViewOfFile(view);
+    return last;
+  };
+  const BYTE* first = nullptr;
+  const BYTE* second = nullptr;
+  EXPECT_EQ(1, readOnce(&first));
+  // A view of something else in between would take the freed place, were it free.
+  HANDLE other = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, nullptr);
+  void* otherView = MapViewOfFile(other, FILE_MAP_WRITE, 0, 0, 0);
+  written[kSize - 1] = 2;
+  EXPECT_EQ(2, readOnce(&second));
+  EXPECT_EQ(first, second);
+  UnmapViewOfFile(otherView);
+  CloseHandle(other);
+
+  // The writer lets go: the name goes with it, though the memory is kept.
+  UnmapViewOfFile(written);
+  CloseHandle(writer);
+  SetLastError(0);
+  EXPECT_EQ(nullptr, OpenFileMappingA(FILE_MAP_READ, FALSE, "kept"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+  writer = create();
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), GetLastError());
+  written = static_cast<BYTE*>(MapViewOfFile(writer, FILE_MAP_WRITE, 0, 0, 0));
+  written[kSize - 1] = 3;
+  EXPECT_EQ(3, readOnce(&second));
+  UnmapViewOfFile(written);
+  CloseHandle(writer);
+}
