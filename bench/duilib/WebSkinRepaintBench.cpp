@@ -1,6 +1,7 @@
 // A full repaint of the web window skin at 1280 x 800 (layout already done:
 // WM_PAINT over the whole window), beside a plain cairo fill of the same
-// back buffer in the same run. Prints the ratio at the end. Headless.
+// back buffer in the same run. Prints the ratio at the end. Headless even on
+// a display: putting the image on screen is the X server's work, not ours.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -82,6 +83,7 @@ BENCHMARK(BM_PlainCairoFill)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetEnvironmentVariableA("DISPLAY", nullptr);  // before the first window picks the backend
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
