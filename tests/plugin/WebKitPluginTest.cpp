@@ -709,8 +709,33 @@ TEST_F(WebKitPluginTest, TheEngineWritesOnlyIntoOurFoldersOfTheUser) {
   EXPECT_TRUE(std::filesystem::exists(home / ".local/share/vistra/zellplugin/webkit"));
 }
 
-// Through the module: vistra-host opens a web window on the page, waits for
-// the document, prints the title and saves what the window shows.
+// Pixels of the PNG at 'path' that have 'colour'; -1 when it does not load.
+long CountPixels(const std::filesystem::path& path, std::uint32_t colour, long* total) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(image);
+    return -1;
+  }
+  const int width = cairo_image_surface_get_width(image);
+  const int height = cairo_image_surface_get_height(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  const std::uint8_t* data = cairo_image_surface_get_data(image);
+  long count = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + x * 4, 4);
+      count += pixel == colour;
+    }
+  }
+  cairo_surface_destroy(image);
+  *total = static_cast<long>(width) * height;
+  return count;
+}
+
+// Through the module: vistra-host opens a web window on each page, waits for
+// the documents, prints the titles and saves what each window shows, though
+// the windows lie on one another.
 TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
   char display[256] = {};
   ASSERT_GT(GetEnvironmentVariableA("DISPLAY", display, sizeof display), 0u)
@@ -721,35 +746,34 @@ TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
   SetEnvironmentVariableA("XDG_CACHE_HOME", (user / "cache").c_str());
   const auto page = Page("hosted.html", "<title>Static</title>",
                          "<h1>Hosted</h1><script>document.title = 'Set by ' + 'script';</script>");
+  constexpr std::uint32_t kGreen = 0xFF20A040u;
+  const auto green = Page("green.html",
+                          "<title>Green</title><style>html,body{background:#20a040!important}</style>",
+                          "<h1>Green</h1>");
   const auto png = testsupport::TempDir() / "vistra-host-window.png";
   const auto result = testsupport::RunCapturing(
       testsupport::OutDir() / "vistra-host",
-      {"window", page.string(), "--png", png.string(), "--size", "640x480"}, 60000);
+      {"window", page.string(), green.string(), "--png", png.string(), "--size", "640x480"},
+      60000);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("title: Set by script\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("title: Set by script\ntitle: Green\n"), std::string::npos)
+      << result.out;
 
-  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-  ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
-  const int width = cairo_image_surface_get_width(image);
-  const int height = cairo_image_surface_get_height(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  const std::uint8_t* data = cairo_image_surface_get_data(image);
-  size_t pageColoured = 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t pixel;
-      std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + x * 4, 4);
-      pageColoured += pixel == kPageColour;
+  // Most of each window is its page (its caption and frame are the rest).
+  const struct {
+    std::filesystem::path png;
+    std::uint32_t colour;
+  } pictures[] = {{testsupport::TempDir() / "vistra-host-window-1.png", kPageColour},
+                  {testsupport::TempDir() / "vistra-host-window-2.png", kGreen}};
+  for (const auto& picture : pictures) {
+    long total = 0;
+    EXPECT_GT(CountPixels(picture.png, picture.colour, &total), total / 2) << picture.png;
+    char folder[1024] = {};
+    const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
+    if (length > 0 && length < sizeof folder && std::filesystem::exists(picture.png)) {
+      std::filesystem::copy_file(picture.png, std::filesystem::path(folder) / picture.png.filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
     }
-  }
-  cairo_surface_destroy(image);
-  // Most of the window is the page (its caption and frame are the rest).
-  EXPECT_GT(pageColoured, static_cast<size_t>(width) * height / 2) << width << "x" << height;
-  char folder[1024] = {};
-  const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
-  if (length > 0 && length < sizeof folder) {
-    std::filesystem::copy_file(png, std::filesystem::path(folder) / png.filename(),
-                               std::filesystem::copy_options::overwrite_existing);
   }
 }
 

@@ -111,6 +111,11 @@ void WebWindowRun::SavePictures() {
   PumpMessagesFor(kSettleMs);
   for (size_t i = 0; i < m_windows.size(); ++i) {
     const std::string path = PngPathFor(m_options.pngPath, i, m_windows.size());
+    // The picture is taken from the screen, where the windows lie on one another.
+    if (m_windows.size() > 1) {
+      BringWindowToTop(m_windows[i]->GetHWND());
+      PumpMessagesFor(kSettleMs);
+    }
     if (SaveWindowImage(m_windows[i]->GetHWND(), path.c_str())) {
       std::printf("png: %s\n", path.c_str());
     } else {
