@@ -15,6 +15,9 @@ namespace {
 
 constexpr DWORD kDoubleClickMs = 500;
 constexpr int kDoubleClickDistance = 4;
+// Windows' defaults: the pointer rests 400 ms within a 4 x 4 rectangle.
+constexpr DWORD kHoverDefaultMs = 400;
+constexpr int kHoverSlop = 2;
 constexpr UINT kStandardCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 32643,
                                      32644, 32645, 32646, 32648, 32649, 32650, 32651};
 
@@ -189,18 +192,52 @@ bool IsDoubleClick(const std::shared_ptr<WindowRecord>& target, UINT button, POI
   return isDouble;
 }
 
+// The window under the pointer is now 'target' (null: none of ours); the
+// one before hears WM_MOUSELEAVE when it asked for it.
 void TrackHover(const std::shared_ptr<WindowRecord>& target, POINT screen, DWORD time) {
   std::shared_ptr<WindowRecord> left;
   {
     StateLock lock(StateMutex());
     InputState& input = Input();
-    if (input.hover == target->handle) return;
+    const DWORD now = target ? target->handle : 0;
+    if (input.hover == now) return;
     left = Find(input.hover);
-    input.hover = target->handle;
+    input.hover = now;
     if (left && !left->trackLeave) left = nullptr;
     if (left) left->trackLeave = false;
   }
   if (left) PostInputMessage(left, WM_MOUSELEAVE, 0, 0, screen, time, false);
+}
+
+// A hover request waits again while the pointer moves off its resting
+// place (the 4 x 4 hover rectangle of Windows). Only the window's own
+// thread keeps its requests.
+void RestartHoverWait(const std::shared_ptr<WindowRecord>& target, POINT screen) {
+  ThreadQueue* queue = target->queue.get();
+  if (!queue || queue != CurrentQueue()) return;
+  const HWND window = ValueToHandle(target->handle);
+  for (Timer& timer : queue->timers) {
+    if (!timer.hover || timer.window != window) continue;
+    if (std::abs(screen.x - timer.origin.x) <= kHoverSlop &&
+        std::abs(screen.y - timer.origin.y) <= kHoverSlop) {
+      continue;
+    }
+    timer.origin = screen;
+    timer.due = Clock::now() + timer.elapse;
+  }
+}
+
+// Starts, restarts or (cancel) ends the window's hover request.
+void SetHoverRequest(ThreadQueue& queue, HWND window, bool cancel, DWORD hoverMs, POINT cursor) {
+  std::erase_if(queue.timers,
+                [window](const Timer& timer) { return timer.hover && timer.window == window; });
+  if (cancel) return;
+  const std::chrono::milliseconds elapse(hoverMs == HOVER_DEFAULT ? kHoverDefaultMs
+                                                                  : std::max<DWORD>(hoverMs, 1));
+  Timer request{window, 0, elapse, nullptr, Clock::now() + elapse};
+  request.hover = true;
+  request.origin = cursor;
+  queue.timers.push_back(request);
 }
 
 void ClickActivate(const std::shared_ptr<WindowRecord>& target) {
@@ -297,7 +334,10 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
   RecordCursorPos(input.screen);
   auto target = MouseTarget(input.screen, topLevelHint);
   const DWORD time = input.time ? input.time : GetTickCount();
-  if (!target) return;
+  if (!target) {
+    TrackHover(nullptr, input.screen, time);
+    return;
+  }
   const bool down = IsDown(input.action);
   const ButtonMessages button = ButtonOf(input.action);
   WPARAM keyFlags = 0;
@@ -313,6 +353,7 @@ void DeliverMouseInput(const MouseInput& input, DWORD topLevelHint) {
   }
   if (!captured && !IsEnabledChain(target)) return;
   if (!captured) TrackHover(target, input.screen, time);
+  if (input.action == MouseAction::Move) RestartHoverWait(target, input.screen);
 
   POINT client = input.screen;
   {
@@ -580,6 +621,40 @@ void OnNativePointerLeft(DWORD topLevel) {
   PostInputMessage(left, WM_MOUSELEAVE, 0, 0, cursor, GetTickCount(), true);
 }
 
+bool TakeDueHover(ThreadQueue& queue, HWND filter, bool remove, MSG* out) {
+  const auto now = Clock::now();
+  for (auto request = queue.timers.begin(); request != queue.timers.end();) {
+    if (!request->hover || (filter && request->window != filter) || request->due > now) {
+      ++request;
+      continue;
+    }
+    const HWND window = request->window;
+    POINT cursor{};
+    WPARAM keys = 0;
+    bool over = false;
+    {
+      StateLock lock(StateMutex());
+      auto record = Find(HandleToValue(window));
+      over = record && Input().hover == record->handle;
+      cursor = Input().cursorPos;
+      keys = MouseKeyFlags(Input().asyncKeys);
+      if (over) {
+        const POINT origin = ScreenOrigin(record);
+        *out = MSG{window, WM_MOUSEHOVER, keys, MakePointParam(cursor.x - origin.x, cursor.y - origin.y),
+                   GetTickCount(), cursor, 0};
+      }
+    }
+    // A request whose pointer left the window ends without a message.
+    if (!over || remove) {
+      request = queue.timers.erase(request);
+    } else {
+      ++request;
+    }
+    if (over) return true;
+  }
+  return false;
+}
+
 }  // namespace platform_internal
 
 using namespace platform_internal;
@@ -757,8 +832,21 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT track) {
   }
   auto record = FindWindowOrFail(track->hwndTrack);
   if (!record) return FALSE;
-  StateLock lock(StateMutex());
-  if (track->dwFlags & TME_LEAVE) record->trackLeave = (track->dwFlags & TME_CANCEL) == 0;
+  const bool cancel = (track->dwFlags & TME_CANCEL) != 0;
+  POINT cursor{};
+  {
+    StateLock lock(StateMutex());
+    if (track->dwFlags & TME_LEAVE) record->trackLeave = !cancel;
+    cursor = Input().cursorPos;
+  }
+  if (track->dwFlags & TME_HOVER) {
+    ThreadQueue* queue = CurrentQueue();
+    if (!queue || record->queue.get() != queue) {
+      SetLastError(ERROR_ACCESS_DENIED);  // hover requests live in the window's own thread
+      return FALSE;
+    }
+    SetHoverRequest(*queue, track->hwndTrack, cancel, track->dwHoverTime, cursor);
+  }
   return TRUE;
 }
 

@@ -142,6 +142,9 @@ bool FindMessage(ThreadQueue& queue, MSG* out, HWND filter, UINT filterMin, UINT
     return true;
   }
   if (FindPaint(queue, out, filter, filterMin, filterMax)) return true;
+  if (InRange(WM_MOUSEHOVER, filterMin, filterMax) && TakeDueHover(queue, filter, remove, out)) {
+    return true;
+  }
   if (!InRange(WM_TIMER, filterMin, filterMax)) return false;
   return TakeDueTimer(queue, filter, remove, out);
 }

@@ -13,7 +13,7 @@ bool TakeDueTimer(ThreadQueue& queue, HWND filter, bool remove, MSG* out) {
   const auto now = Clock::now();
   Timer* due = nullptr;
   for (auto& timer : queue.timers) {
-    if (filter && timer.window != filter) continue;
+    if (timer.hover || (filter && timer.window != filter)) continue;
     if (timer.due > now) continue;
     if (!due || timer.due < due->due) due = &timer;
   }
@@ -43,7 +43,7 @@ void KillWindowTimers(ThreadQueue& queue, HWND window) {
 
 bool IsLiveTimerProcedure(const ThreadQueue& queue, HWND window, UINT_PTR id, LPARAM procedure) {
   return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& timer) {
-    return timer.window == window && timer.id == id &&
+    return !timer.hover && timer.window == window && timer.id == id &&
            reinterpret_cast<LPARAM>(timer.procedure) == procedure;
   });
 }
@@ -75,7 +75,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
   const auto period = std::chrono::milliseconds(std::max<UINT>(elapse, 1));
   const auto due = Clock::now() + period;
   for (auto& timer : queue->timers) {
-    if (timer.window == window && timer.id == id) {
+    if (!timer.hover && timer.window == window && timer.id == id) {
       timer.elapse = period;
       timer.procedure = procedure;
       timer.due = due;
@@ -90,7 +90,8 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
   ThreadQueue* queue = CurrentQueue();
   if (!queue) return FALSE;
   const size_t removed = std::erase_if(
-      queue->timers, [&](const Timer& timer) { return timer.window == window && timer.id == id; });
+      queue->timers,
+      [&](const Timer& timer) { return !timer.hover && timer.window == window && timer.id == id; });
   if (removed == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

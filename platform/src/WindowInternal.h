@@ -55,6 +55,11 @@ struct Timer {
   std::chrono::milliseconds elapse{1};
   TIMERPROC procedure = nullptr;
   Clock::time_point due;
+  // A hover request (TrackMouseEvent TME_HOVER), as Windows keeps one: when
+  // due it becomes a single WM_MOUSEHOVER, never a WM_TIMER. 'origin' is
+  // the screen point the pointer must stay near.
+  bool hover = false;
+  POINT origin{};
 };
 
 struct WindowRecord;
@@ -369,6 +374,8 @@ bool TakeDueTimer(ThreadQueue& queue, HWND filter, bool remove, MSG* out);
 int MillisecondsToNextTimer(const ThreadQueue& queue, HWND filter);
 void KillWindowTimers(ThreadQueue& queue, HWND window);
 bool IsLiveTimerProcedure(const ThreadQueue& queue, HWND window, UINT_PTR id, LPARAM procedure);
+// The due hover request's WM_MOUSEHOVER (Input_posix.cpp), owner thread only.
+bool TakeDueHover(ThreadQueue& queue, HWND filter, bool remove, MSG* out);
 
 // Posts display or synthesised input; mouse moves replace a move still queued
 // for the same window.

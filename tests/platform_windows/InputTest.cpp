@@ -233,6 +233,49 @@ TEST(WindowInput, DefaultCursorFollowsHitCodes) {
   EXPECT_EQ(nullptr, LoadCursorW(nullptr, MAKEINTRESOURCEW(12345)));
 }
 
+// TrackMouseEvent: one WM_MOUSEHOVER once the pointer rests, at its client
+// point; moving on starts the wait again; leaving ends the hover request
+// and brings WM_MOUSELEAVE; a cancelled request brings nothing.
+TEST(WindowInput, HoverAndLeaveRequestsEachBringOneMessage) {
+  RecordingWindow window(RECT{100, 100, 300, 250});
+  ShowWindow(window.hwnd(), SW_SHOW);
+  const auto track = [&](DWORD flags, DWORD hoverMs = 150) {
+    TRACKMOUSEEVENT request{sizeof(TRACKMOUSEEVENT), flags, window.hwnd(), hoverMs};
+    return TrackMouseEvent(&request);
+  };
+  Send({MouseAt(150, 150, 0)});
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_MOUSEMOVE) > 0; }));
+  ASSERT_TRUE(track(TME_HOVER | TME_LEAVE));
+  window.Clear();
+  // Still moving at 100 ms: the 150 ms count again from the last move.
+  windowtest::Pump(100);
+  Send({MouseAt(170, 160, 0)});
+  const DWORD moved = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_MOUSEHOVER) > 0; }, 2000));
+  EXPECT_GE(GetTickCount() - moved, 140u);
+  windowtest::Pump(300);
+  ASSERT_EQ(1, window.Count(WM_MOUSEHOVER));
+  for (const auto& entry : window.Log()) {
+    if (entry.message != WM_MOUSEHOVER) continue;
+    EXPECT_EQ(70, GET_X_LPARAM(entry.lParam));
+    EXPECT_EQ(60, GET_Y_LPARAM(entry.lParam));
+  }
+  // Leaving ends the request that is waiting and brings one WM_MOUSELEAVE.
+  ASSERT_TRUE(track(TME_HOVER));
+  Send({MouseAt(400, 400, 0)});
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_MOUSELEAVE) == 1; }, 2000));
+  windowtest::Pump(300);
+  EXPECT_EQ(1, window.Count(WM_MOUSEHOVER));
+  EXPECT_EQ(1, window.Count(WM_MOUSELEAVE));
+  // A cancelled request brings nothing.
+  Send({MouseAt(150, 150, 0)});
+  ASSERT_TRUE(PumpUntil([&] { return window.Count(WM_MOUSEMOVE) > 1; }));
+  ASSERT_TRUE(track(TME_HOVER));
+  ASSERT_TRUE(track(TME_HOVER | TME_CANCEL));
+  windowtest::Pump(300);
+  EXPECT_EQ(1, window.Count(WM_MOUSEHOVER));
+}
+
 TEST(Clipboard, UnicodeTextRoundTrip) {
   RecordingWindow window(RECT{0, 0, 10, 10});
   const std::u16string text = u"剪贴板 clipboard ✓";
