@@ -144,7 +144,12 @@ BOOL SetCursorPos(int x, int y);
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 
-// WM_MOUSELEAVE / WM_MOUSEHOVER requests.
+// WM_MOUSELEAVE / WM_MOUSEHOVER requests. A hover request brings one
+// WM_MOUSEHOVER when the pointer has rested dwHoverTime (HOVER_DEFAULT:
+// 400 ms) within 2 pixels each way, and ends without one when the pointer
+// leaves the window. Differs from Windows: TME_HOVER is taken on the
+// window's own thread only (ERROR_ACCESS_DENIED elsewhere); TME_QUERY is
+// not supported.
 #define TME_HOVER 0x00000001u
 #define TME_LEAVE 0x00000002u
 #define TME_CANCEL 0x80000000u
