@@ -640,8 +640,8 @@ bool TakeDueHover(ThreadQueue& queue, HWND filter, bool remove, MSG* out) {
       keys = MouseKeyFlags(Input().asyncKeys);
       if (over) {
         const POINT origin = ScreenOrigin(record);
-        *out = MSG{window, WM_MOUSEHOVER, keys, MakePointParam(cursor.x - origin.x, cursor.y - origin.y),
-                   GetTickCount(), cursor, 0};
+        const LPARAM client = MakePointParam(cursor.x - origin.x, cursor.y - origin.y);
+        *out = MSG{window, WM_MOUSEHOVER, keys, client, GetTickCount(), cursor, 0};
       }
     }
     // A request whose pointer left the window ends without a message.

@@ -27,8 +27,7 @@ void* KeptReadView::Take(int fd, std::uint64_t offset, size_t length) {
   ino_t inode = 0;
   if (!Identify(fd, &device, &inode)) return nullptr;
   std::lock_guard<std::mutex> guard(lock_);
-  if (!address_ || device != device_ || inode != inode_ || offset != offset_ ||
-      length != length_) {
+  if (!address_ || device != device_ || inode != inode_ || offset != offset_ || length != length_) {
     return nullptr;
   }
   void* address = address_;

@@ -89,9 +89,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
 BOOL KillTimer(HWND window, UINT_PTR id) {
   ThreadQueue* queue = CurrentQueue();
   if (!queue) return FALSE;
-  const size_t removed = std::erase_if(
-      queue->timers,
-      [&](const Timer& timer) { return !timer.hover && timer.window == window && timer.id == id; });
+  const size_t removed = std::erase_if(queue->timers, [&](const Timer& timer) {
+    return !timer.hover && timer.window == window && timer.id == id;
+  });
   if (removed == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;

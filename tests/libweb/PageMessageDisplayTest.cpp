@@ -73,7 +73,7 @@ class PageMessageDisplayTest : public webwindowtest::WebWindowFixture {
     SetEnvironmentVariableA("XDG_CACHE_HOME", (user / "cache").c_str());
     SetEnvironmentVariableA("VISTRA_PLUGIN_ENGINE", "webkit");
     SetEnvironmentVariableA("VISTRA_PLUGIN_TEST_HOOK",
-                            ("call-limit=" + std::to_string(kCallLimitMs)).c_str());
+                            ("call-limit=" + std::to_string(callLimitMs_)).c_str());
     WebWindowFixture::SetUp();
     messenger_ = vistra_->GetPageMessenger();
   }
@@ -122,6 +122,13 @@ class PageMessageDisplayTest : public webwindowtest::WebWindowFixture {
   }
 
   IWebPageMessenger* messenger_ = nullptr;
+  DWORD callLimitMs_ = kCallLimitMs;  // how long the plugin lets a call wait
+};
+
+// Calls that must not end by their time limit while the test runs.
+class PageMessageLongCallTest : public PageMessageDisplayTest {
+ protected:
+  PageMessageLongCallTest() { callLimitMs_ = 120000; }
 };
 
 TEST_F(PageMessageDisplayTest, SmallAndOneMebibyteMessagesMakeTheRoundTripWhole) {
@@ -197,8 +204,7 @@ TEST_F(PageMessageDisplayTest, MessagesKeepTheirOrderInBothDirections) {
   std::string expected = "[";
   for (int i = 0; i < 200; ++i) expected += (i ? ",\"" : "\"") + std::to_string(i) + "\"";
   expected += "]";
-  EXPECT_TRUE(Pump(10000, [&] { return Run(id, "received") == expected; }))
-      << Run(id, "received");
+  EXPECT_TRUE(Pump(10000, [&] { return Run(id, "received") == expected; })) << Run(id, "received");
 }
 
 TEST_F(PageMessageDisplayTest, AScriptGivesItsValueAsJsonOrItsError) {
@@ -258,13 +264,22 @@ TEST_F(PageMessageDisplayTest, ACallNoHandlerTakesOrTheHostNeverAnswersEndsWithA
   EXPECT_LT(std::stoi(result.substr(1)), 1000) << result;
   // An answer after the limit reaches nobody.
   EXPECT_FALSE(messenger_->AnswerCall(ignored.c_str(), silent.got[0].callId, true, "late", 4));
+}
 
-  // A page may keep only so many calls waiting: one more ends at once.
-  Do(ignored,
+TEST_F(PageMessageLongCallTest, APageKeepsAtMost1024CallsWaitingForTheHost) {
+  HostHandler silent(messenger_);
+  const std::string id = OpenLoaded("flood", &silent);
+  ASSERT_FALSE(id.empty());
+  Do(id,
      "window.last = ''; for (var i = 0; i < 1024; ++i) vistra.call('wait').catch(function () {});"
      "vistra.call('one too many').catch(function (e) { window.last = e.message; })");
-  ASSERT_TRUE(Pump(5000, [&] { return Run(ignored, "window.last") != "\"\""; }));
-  EXPECT_EQ(Run(ignored, "window.last"), "\"vistra: too many calls wait for the host\"");
+  ASSERT_TRUE(Pump(60000, [&] { return Run(id, "window.last") != "\"\""; }));
+  EXPECT_EQ(Run(id, "window.last"), "\"vistra: too many calls wait for the host\"");
+  EXPECT_EQ(silent.got.size(), 1024u);
+  // An answer frees a place.
+  ASSERT_TRUE(messenger_->AnswerCall(id.c_str(), silent.got[0].callId, true, "done", 4));
+  Do(id, "vistra.call('now it fits').catch(function (e) { window.last = e.message; })");
+  EXPECT_TRUE(AwaitMessages(silent, 1025, 10000));
 }
 
 TEST_F(PageMessageDisplayTest, MessagesDuringANavigationReachTheNewPageAndOldCallsEnd) {
@@ -288,8 +303,7 @@ TEST_F(PageMessageDisplayTest, MessagesDuringANavigationReachTheNewPageAndOldCal
   for (int i = 0; i < 20; ++i)
     expected += (i ? ",\"during " : "\"during ") + std::to_string(i) + "\"";
   expected += "]";
-  EXPECT_TRUE(Pump(5000, [&] { return Run(id, "received") == expected; }))
-      << Run(id, "received");
+  EXPECT_TRUE(Pump(5000, [&] { return Run(id, "received") == expected; })) << Run(id, "received");
   // The old page's goodbye came under the same view; its call ended with it.
   EXPECT_EQ(host.Posts(), std::vector<std::string>{"leaving"});
   EXPECT_FALSE(messenger_->AnswerCall(id.c_str(), pending, true, "too late", 8));

@@ -353,7 +353,8 @@ TEST(FileMapping, AnUnmappedLargeReadViewServesOnlyItsOwnObjectAgain) {
   const BYTE* second = nullptr;
   EXPECT_EQ(1, readOnce(&first));
   // A view of something else in between would take the freed place, were it free.
-  HANDLE other = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, nullptr);
+  HANDLE other =
+      CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, nullptr);
   void* otherView = MapViewOfFile(other, FILE_MAP_WRITE, 0, 0, 0);
   written[kSize - 1] = 2;
   EXPECT_EQ(2, readOnce(&second));

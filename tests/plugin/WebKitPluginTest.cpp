@@ -747,14 +747,13 @@ TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
   const auto page = Page("hosted.html", "<title>Static</title>",
                          "<h1>Hosted</h1><script>document.title = 'Set by ' + 'script';</script>");
   constexpr std::uint32_t kGreen = 0xFF20A040u;
-  const auto green = Page("green.html",
-                          "<title>Green</title><style>html,body{background:#20a040!important}</style>",
-                          "<h1>Green</h1>");
+  const auto green = Page(
+      "green.html", "<title>Green</title><style>html,body{background:#20a040!important}</style>",
+      "<h1>Green</h1>");
   const auto png = testsupport::TempDir() / "vistra-host-window.png";
   const auto result = testsupport::RunCapturing(
       testsupport::OutDir() / "vistra-host",
-      {"window", page.string(), green.string(), "--png", png.string(), "--size", "640x480"},
-      60000);
+      {"window", page.string(), green.string(), "--png", png.string(), "--size", "640x480"}, 60000);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(result.out.find("title: Set by script\ntitle: Green\n"), std::string::npos)
       << result.out;
@@ -771,7 +770,8 @@ TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
     char folder[1024] = {};
     const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
     if (length > 0 && length < sizeof folder && std::filesystem::exists(picture.png)) {
-      std::filesystem::copy_file(picture.png, std::filesystem::path(folder) / picture.png.filename(),
+      std::filesystem::copy_file(picture.png,
+                                 std::filesystem::path(folder) / picture.png.filename(),
                                  std::filesystem::copy_options::overwrite_existing);
     }
   }
