@@ -26,11 +26,7 @@ POINT Center(CControlUI* control) {
 }
 
 void MouseInput(DWORD flags, POINT screen) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = screen.x;
-  input.mi.dy = screen.y;
-  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  INPUT input = testsupport::MouseAt(screen, flags);
   ASSERT_EQ(1u, SendInput(1, &input, sizeof input));
   duitest::Pump();
 }
@@ -45,10 +41,7 @@ void Click(HWND window, POINT client, bool right = false) {
 }
 
 void Key(WORD key, bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  INPUT input = testsupport::KeyStroke(key, !down);
   ASSERT_EQ(1u, SendInput(1, &input, sizeof input));
   duitest::Pump();
 }

@@ -34,11 +34,7 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds = 3000) {
 
 void MouseAt(HWND window, POINT client, DWORD buttons = 0) {
   ClientToScreen(window, &client);
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = client.x;
-  input.mi.dy = client.y;
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  INPUT input = testsupport::MouseAt(client, buttons);
   ASSERT_EQ(1u, SendInput(1, &input, sizeof input));
   duitest::PumpFor(60);
 }
@@ -50,10 +46,7 @@ void ClickAt(HWND window, POINT client) {
 }
 
 void Key(WORD key, bool down) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  INPUT input = testsupport::KeyStroke(key, !down);
   ASSERT_EQ(1u, SendInput(1, &input, sizeof input));
   duitest::PumpFor(20);
 }

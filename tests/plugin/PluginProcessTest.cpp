@@ -10,6 +10,7 @@
 #include "PageRenderer.h"
 #include "PluginExternal.h"
 #include "PluginRequestHandler.h"
+#include "PublishedSnapshot.h"
 #include "SharedFrameHeader.h"
 #include "TestHook.h"
 #include "TestSupport.h"
@@ -228,76 +229,54 @@ TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilOneOfAnothe
   ASSERT_EQ(Place(id, 300, 100), 0);
   ASSERT_EQ(Navigate(id, FileUrl(page)), 0);
 
-  GetControlSnapshootReq request(kNewRequest);
-  request.SetControlId(id);
-  GetControlSnapshootRsp response;
-  ASSERT_TRUE(module_.Call(request, response, Millis(1000)));
-  ASSERT_EQ(response.GetResult(), 0);
-  const std::string name = response.GetControlId();
-  ASSERT_FALSE(name.empty());
-  EXPECT_LE(name.size(), 32u);
+  std::string name;
+  {
+    PublishedSnapshot snapshot(module_, id);
+    ASSERT_EQ(snapshot.Result(), 0);
+    name = snapshot.Name();
+    ASSERT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 32u);
+    ASSERT_TRUE(snapshot.Valid());
+    const SharedFrameHeader& header = snapshot.Header();
+    EXPECT_EQ(header.version, 1u);
+    EXPECT_EQ(header.width, 300u);
+    EXPECT_EQ(header.height, 100u);
+    ASSERT_GE(header.stride, header.width * 4);
+    ASSERT_GE(snapshot.MappingSize(), sizeof header + size_t{header.stride} * header.height);
 
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-  ASSERT_NE(mapping, nullptr);
-  const auto* view =
-      static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-  ASSERT_NE(view, nullptr);
-  SharedFrameHeader header;
-  std::memcpy(&header, view, sizeof header);
-  EXPECT_EQ(header.version, 1u);
-  EXPECT_EQ(header.width, 300u);
-  EXPECT_EQ(header.height, 100u);
-  ASSERT_GE(header.stride, header.width * 4);
-  ASSERT_GE(GetFileMappingSize(mapping), sizeof header + size_t{header.stride} * header.height);
-
-  auto pixel = [&](std::uint32_t x, std::uint32_t y) {
-    std::uint32_t value;
-    std::memcpy(&value, view + sizeof header + size_t{y} * header.stride + x * 4, 4);
-    return value;
-  };
-  // Title band with one block per title character, one band per text line.
-  const std::u16string title = u"Fish & Chips <menu> \"new\"";
-  EXPECT_EQ(pixel(2, 2), PageRenderer::kTitleBand);
-  int blocks = 0;
-  for (std::uint32_t x = 1; x < header.width; ++x) {
-    if (pixel(x, 12) == PageRenderer::kInk && pixel(x - 1, 12) != PageRenderer::kInk) ++blocks;
+    // Title band with one block per title character, one band per text line.
+    const std::u16string title = u"Fish & Chips <menu> \"new\"";
+    EXPECT_EQ(snapshot.Pixel(2, 2), PageRenderer::kTitleBand);
+    int blocks = 0;
+    for (std::uint32_t x = 1; x < header.width; ++x) {
+      const bool starts = snapshot.Pixel(x, 12) == PageRenderer::kInk &&
+                          snapshot.Pixel(x - 1, 12) != PageRenderer::kInk;
+      blocks += starts;
+    }
+    EXPECT_EQ(blocks, static_cast<int>(title.size()));
+    const std::vector<size_t> lineLengths{4, 13, 7};  // "Menu", "Cod and chips", "Haddock"
+    for (size_t line = 0; line < lineLengths.size(); ++line) {
+      const std::uint32_t y = 32 + static_cast<std::uint32_t>(line) * 12 + 4;
+      std::uint32_t inked = 0;
+      for (std::uint32_t x = 0; x < header.width; ++x) {
+        inked += snapshot.Pixel(x, y) == PageRenderer::kLineInk;
+      }
+      EXPECT_EQ(inked, lineLengths[line] * 6) << "line " << line;
+    }
+    // No fourth line: nothing hidden shows.
+    EXPECT_EQ(snapshot.Pixel(299, 99), PageRenderer::kWhite);
   }
-  EXPECT_EQ(blocks, static_cast<int>(title.size()));
-  const std::vector<size_t> lineLengths{4, 13, 7};  // "Menu", "Cod and chips", "Haddock"
-  for (size_t line = 0; line < lineLengths.size(); ++line) {
-    const std::uint32_t y = 32 + static_cast<std::uint32_t>(line) * 12 + 4;
-    std::uint32_t inked = 0;
-    for (std::uint32_t x = 0; x < header.width; ++x) inked += pixel(x, y) == PageRenderer::kLineInk;
-    EXPECT_EQ(inked, lineLengths[line] * 6) << "line " << line;
-  }
-  EXPECT_EQ(pixel(299, 99), PageRenderer::kWhite);  // no fourth line: nothing hidden shows
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
 
   // The next snapshot of that size is written into the same mapping; one of
   // another size gets a new name, and the previous mapping is let go.
-  auto snapshotName = [&] {
-    GetControlSnapshootReq again(kNewRequest);
-    again.SetControlId(id);
-    GetControlSnapshootRsp answer;
-    EXPECT_TRUE(module_.Call(again, answer, Millis(1000)));
-    return answer.GetControlId();
-  };
-  EXPECT_EQ(snapshotName(), name);
+  EXPECT_EQ(PublishedSnapshot(module_, id).Name(), name);
   ASSERT_EQ(Place(id, 200, 50), 0);
-  const std::string resized = snapshotName();
-  EXPECT_NE(resized, name);
+  PublishedSnapshot resized(module_, id);
+  EXPECT_NE(resized.Name(), name);
   EXPECT_EQ(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()), nullptr);
-  HANDLE current = OpenFileMappingA(FILE_MAP_READ, FALSE, resized.c_str());
-  ASSERT_NE(current, nullptr);
-  const auto* image =
-      static_cast<const std::uint8_t*>(MapViewOfFile(current, FILE_MAP_READ, 0, 0, 0));
-  ASSERT_NE(image, nullptr);
-  std::memcpy(&header, image, sizeof header);
-  EXPECT_EQ(header.width, 200u);
-  EXPECT_EQ(header.height, 50u);
-  UnmapViewOfFile(image);
-  CloseHandle(current);
+  ASSERT_TRUE(resized.Valid());
+  EXPECT_EQ(resized.Header().width, 200u);
+  EXPECT_EQ(resized.Header().height, 50u);
 }
 
 TEST_F(PluginProcessTest, IeCloseIsAllowedAndShutdownEndsTheProcessCleanly) {

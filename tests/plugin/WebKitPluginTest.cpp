@@ -1,7 +1,7 @@
 // The plugin with its real engines on a display: pages inside a host window
 // of this process, driven over the node network by the module's stand-in.
 // Needs an X server ($DISPLAY; scripts/test.sh runs the suites under Xvfb).
-// PNGs of what the host window showed go to $VISTRA_TEST_PNG_DIR when set.
+// PNGs of what the host window showed go to $VISTRA_TEST_IMAGES when set.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "PageRenderer.h"
 #include "PluginExternal.h"
 #include "PluginRequestHandler.h"
+#include "PublishedSnapshot.h"
 #include "SharedFrameHeader.h"
 #include "TestSupport.h"
 
@@ -48,11 +49,7 @@ std::filesystem::path Page(const std::string& name, const std::string& head,
 }
 
 void SavePng(const HostWindow& host, const std::string& name) {
-  char folder[1024] = {};
-  const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
-  const auto path = (length > 0 && length < sizeof folder ? std::filesystem::path(folder)
-                                                          : testsupport::TempDir()) /
-                    (name + ".png");
+  const auto path = testsupport::ImagePath(name + ".png");
   EXPECT_TRUE(host.SavePng(path.c_str())) << path;
 }
 
@@ -150,11 +147,7 @@ class WebKitPluginTest : public ::testing::Test {
   }
 
   void Mouse(DWORD flags, int clientX, int clientY) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = kHostX + clientX;
-    input.mi.dy = kHostY + clientY;
-    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    INPUT input = testsupport::MouseAt(POINT{kHostX + clientX, kHostY + clientY}, flags);
     ASSERT_EQ(SendInput(1, &input, sizeof input), 1u);
     ModuleStandIn::PumpUntil([] { return false; }, Millis(50), Millis(50));
   }
@@ -164,10 +157,7 @@ class WebKitPluginTest : public ::testing::Test {
     Mouse(MOUSEEVENTF_LEFTUP, clientX, clientY);
   }
   void Key(WORD key) {
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    INPUT inputs[2] = {testsupport::KeyStroke(key), testsupport::KeyStroke(key, true)};
     ASSERT_EQ(SendInput(2, inputs, sizeof inputs[0]), 2u);
     ModuleStandIn::PumpUntil([] { return false; }, Millis(50), Millis(50));
   }
@@ -270,25 +260,12 @@ TEST_F(WebKitPluginTest, AControlWithoutAHostWindowStillLoadsAndSnapshotsOffscre
   Place(id, 0, 0, 320, 200, true);
   ASSERT_TRUE(Load(id, page));
   EXPECT_EQ(Title(id), u"Offscreen");
-  GetControlSnapshootReq request(kNewRequest);
-  request.SetControlId(id);
-  GetControlSnapshootRsp response;
-  ASSERT_TRUE(module_.Call(request, response, Millis(1000)));
-  ASSERT_EQ(response.GetResult(), 0);
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, response.GetControlId().c_str());
-  ASSERT_NE(mapping, nullptr);
-  const auto* view =
-      static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-  ASSERT_NE(view, nullptr);
-  SharedFrameHeader header;
-  std::memcpy(&header, view, sizeof header);
-  EXPECT_EQ(header.width, 320u);
-  EXPECT_EQ(header.height, 200u);
-  std::uint32_t pixel;
-  std::memcpy(&pixel, view + sizeof header + size_t{100} * header.stride + 160 * 4, 4);
-  EXPECT_EQ(pixel, kPageColour);
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
+  PublishedSnapshot snapshot(module_, id);
+  ASSERT_EQ(snapshot.Result(), 0);
+  ASSERT_TRUE(snapshot.Valid());
+  EXPECT_EQ(snapshot.Header().width, 320u);
+  EXPECT_EQ(snapshot.Header().height, 200u);
+  EXPECT_EQ(snapshot.Pixel(160, 100), kPageColour);
   // Nothing of it is on the screen.
   EXPECT_EQ(host_->Grab().At(160, 100), HostWindow::kColour);
 }
@@ -304,33 +281,18 @@ TEST_F(WebKitPluginTest, SnapshotIsThePageAsShownInStraightAlpha) {
   ASSERT_TRUE(Load(id, page));
   ASSERT_TRUE(WaitForPixel(20 + 100, 20 + 100, kPageColour));
 
-  GetControlSnapshootReq request(kNewRequest);
-  request.SetControlId(id);
-  GetControlSnapshootRsp response;
-  ASSERT_TRUE(module_.Call(request, response, Millis(1000)));
-  ASSERT_EQ(response.GetResult(), 0);
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, response.GetControlId().c_str());
-  ASSERT_NE(mapping, nullptr);
-  const auto* view =
-      static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-  ASSERT_NE(view, nullptr);
-  SharedFrameHeader header;
-  std::memcpy(&header, view, sizeof header);
+  PublishedSnapshot snapshot(module_, id);
+  ASSERT_EQ(snapshot.Result(), 0);
+  ASSERT_TRUE(snapshot.Valid());
+  const SharedFrameHeader& header = snapshot.Header();
   EXPECT_EQ(header.version, 1u);
   EXPECT_EQ(header.width, 320u);
   EXPECT_EQ(header.height, 240u);
   ASSERT_GE(header.stride, header.width * 4);
-  auto pixel = [&](std::uint32_t x, std::uint32_t y) {
-    std::uint32_t value;
-    std::memcpy(&value, view + sizeof header + size_t{y} * header.stride + x * 4, 4);
-    return value;
-  };
-  EXPECT_EQ(pixel(10, 10), 0xFFFF0000u);
-  EXPECT_EQ(pixel(49, 39), 0xFFFF0000u);
-  EXPECT_EQ(pixel(50, 40), kPageColour);
-  EXPECT_EQ(pixel(319, 239), kPageColour);
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
+  EXPECT_EQ(snapshot.Pixel(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(snapshot.Pixel(49, 39), 0xFFFF0000u);
+  EXPECT_EQ(snapshot.Pixel(50, 40), kPageColour);
+  EXPECT_EQ(snapshot.Pixel(319, 239), kPageColour);
 }
 
 TEST_F(WebKitPluginTest, BeforeUnloadPageRefusesThenAllowsTheClose) {
@@ -750,7 +712,7 @@ TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
   const auto green = Page(
       "green.html", "<title>Green</title><style>html,body{background:#20a040!important}</style>",
       "<h1>Green</h1>");
-  const auto png = testsupport::TempDir() / "vistra-host-window.png";
+  const auto png = testsupport::ImagePath("vistra-host-window.png");
   const auto result = testsupport::RunCapturing(
       testsupport::OutDir() / "vistra-host",
       {"window", page.string(), green.string(), "--png", png.string(), "--size", "640x480"}, 60000);
@@ -762,18 +724,11 @@ TEST(VistraHostWindowTest, PrintsTheTitleSetByScriptAndThePngShowsTheRealPage) {
   const struct {
     std::filesystem::path png;
     std::uint32_t colour;
-  } pictures[] = {{testsupport::TempDir() / "vistra-host-window-1.png", kPageColour},
-                  {testsupport::TempDir() / "vistra-host-window-2.png", kGreen}};
+  } pictures[] = {{testsupport::ImagePath("vistra-host-window-1.png"), kPageColour},
+                  {testsupport::ImagePath("vistra-host-window-2.png"), kGreen}};
   for (const auto& picture : pictures) {
     long total = 0;
     EXPECT_GT(CountPixels(picture.png, picture.colour, &total), total / 2) << picture.png;
-    char folder[1024] = {};
-    const DWORD length = GetEnvironmentVariableA("VISTRA_TEST_PNG_DIR", folder, sizeof folder);
-    if (length > 0 && length < sizeof folder && std::filesystem::exists(picture.png)) {
-      std::filesystem::copy_file(picture.png,
-                                 std::filesystem::path(folder) / picture.png.filename(),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
   }
 }
 
@@ -792,31 +747,21 @@ TEST_F(WebKitPluginTest, BuiltinEngineOnADisplayDrawsIntoTheHostAndSnapshotsWhat
   EXPECT_EQ(capture.At(99, 150), HostWindow::kColour);
   SavePng(*host_, "builtin-placed");
 
-  GetControlSnapshootReq request(kNewRequest);
-  request.SetControlId(id);
-  GetControlSnapshootRsp response;
-  ASSERT_TRUE(module_.Call(request, response, Millis(1000)));
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, response.GetControlId().c_str());
-  ASSERT_NE(mapping, nullptr);
-  const auto* view =
-      static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-  ASSERT_NE(view, nullptr);
-  SharedFrameHeader header;
-  std::memcpy(&header, view, sizeof header);
-  ASSERT_EQ(header.width, 300u);
-  ASSERT_EQ(header.height, 200u);
-  // Every snapshot pixel is what the host shows at that place.
-  size_t different = 0;
-  for (std::uint32_t y = 0; y < header.height; ++y) {
-    for (std::uint32_t x = 0; x < header.width; ++x) {
-      std::uint32_t value;
-      std::memcpy(&value, view + sizeof header + size_t{y} * header.stride + x * 4, 4);
-      different += value != capture.At(100 + static_cast<int>(x), 100 + static_cast<int>(y));
+  {
+    PublishedSnapshot snapshot(module_, id);
+    ASSERT_TRUE(snapshot.Valid());
+    ASSERT_EQ(snapshot.Header().width, 300u);
+    ASSERT_EQ(snapshot.Header().height, 200u);
+    // Every snapshot pixel is what the host shows at that place.
+    size_t different = 0;
+    for (std::uint32_t y = 0; y < 200; ++y) {
+      for (std::uint32_t x = 0; x < 300; ++x) {
+        different += snapshot.Pixel(x, y) !=
+                     capture.At(100 + static_cast<int>(x), 100 + static_cast<int>(y));
+      }
     }
+    EXPECT_EQ(different, 0u);
   }
-  EXPECT_EQ(different, 0u);
-  UnmapViewOfFile(view);
-  CloseHandle(mapping);
 
   Place(id, 100, 100, 300, 200, false);
   EXPECT_TRUE(WaitForPixel(250, 200, HostWindow::kColour));
