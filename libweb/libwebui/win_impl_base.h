@@ -103,9 +103,6 @@ class WindowDefaultImpl : public DuiLib::CWindowWnd,
 
   DuiLib::CPaintManagerUI m_pm;
   bool m_bDelayedDelete = true;
-  bool m_bReserved1 = true;
-  UINT m_nReserved = 0;
-  bool m_bReserved2 = false;
   CDragHelper m_dragHelper;
   WINDOWPOS m_lastPosition{};
   DuiLib::CDialogBuilder m_builder;
