@@ -26,7 +26,7 @@
 #include "PluginRequestHandler.h"
 #include "ProcessTreeMemory.h"
 #include "RatioReporter.h"
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 #include "TextConvert.h"
 
 using namespace PluginExternal;
@@ -232,7 +232,7 @@ class PluginSession {
         static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     bool copied = false;
     if (view) {
-      SharedFrameHeader header;
+      ShareImageHeader header;
       std::memcpy(&header, view, sizeof header);
       m_pixels.resize(size_t{header.stride} * header.height);
       std::memcpy(m_pixels.data(), view + sizeof header, m_pixels.size());
