@@ -4,7 +4,7 @@
 // PostTask may be called from any thread.
 #pragma once
 
-#include "IWebUI.h"
+#include "ITaskThread.h"
 #include "Win32.h"
 
 // The window message that runs a task (wParam: ITask*).
