@@ -1,6 +1,6 @@
 #include "MessageFactory.h"
 
-#include "PluginExternal.h"
+#include "CommandTable.h"
 #include "Tracer.h"
 
 using namespace PluginExternal;
@@ -34,62 +34,10 @@ std::unique_ptr<INMessage> MessageFactory::CreateRequestMessage(const void* data
   if (!data) return nullptr;
   const UINT command = ReadFrame(data, size).command;
   TLOGW(kTraceInfo, u"MF -- c.r.m -- nCmd[%d]\n", static_cast<int>(command));
-  switch (command) {
-    case kRefreshPage:
-      return std::make_unique<RefreshPageReq>();
-    case kStartupEvent:
-      return std::make_unique<StartupEvent>();
-    case kShutdownEvent:
-      return std::make_unique<ShutdownEvent>();
-    case kIeStatusChanged:
-      return std::make_unique<IeStatusChangedEvent>();
-    case kIeNewWindow:
-      return std::make_unique<IeNewWindowEvent>();
-    case kIeClose:
-      return std::make_unique<IeCloseReq>();
-    case kWebbrowserCursor:
-      return std::make_unique<WebbrowserCursorEvent>();
-    case kWebbrowserTooltip:
-      return std::make_unique<WebbrowserTooltipEvent>();
-    case kWebbrowserContextMenu:
-      return std::make_unique<WebbrowserContextMenuEvent>();
-    case kPageMessage:
-      return std::make_unique<PageMessageEvent>();
-    default:
-      return nullptr;
-  }
+  return CommandTable::NewMessage(command, false, Taker::kModule);
 }
 
 std::unique_ptr<INMessage> MessageFactory::CreateResponseMessage(const void* data, UINT size) {
   if (!data) return nullptr;
-  const UINT command = ReadFrame(data, size).command;
-  switch (command) {
-    case kAttach:
-    case kShutdown:
-    case kCloseControl:
-    case kSetControlInfo:
-    case kIeNavigate:
-    case 7010:  // no request class of ours; answered plainly
-    case kRefreshPage:
-    case kPageAnswer:
-    case kHostMessage:
-      return std::make_unique<MessageRsp>();
-    case kRunScript:
-      return std::make_unique<RunScriptRsp>();
-    case kCreateControl:
-      return std::make_unique<CreateControlRsp>();
-    case kGetControlSnapshoot:
-      return std::make_unique<GetControlSnapshootRsp>();
-    case kGetControlHWND:
-      return std::make_unique<GetControlHWNDRsp>();
-    case kIeGetTitle:
-      return std::make_unique<IeGetTitleRsp>();
-    case kIeClose:
-      return std::make_unique<IeCloseRsp>();
-    default:
-      if (command >= kWebbrowserEventFirst && command <= kWebbrowserEventLast) {
-        return std::make_unique<WebbrowserEventRsp>();
-      }
-      return nullptr;
-  }
+  return CommandTable::NewMessage(ReadFrame(data, size).command, true, Taker::kModule);
 }

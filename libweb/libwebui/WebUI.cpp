@@ -37,14 +37,14 @@ void CWebUI::FillHandlerTables() {
   m_windowHandlers[kPluginLoadMessage] = &CWebUI::OnExternalPluginLoadPlugin;
   m_windowHandlers[WM_TIMER] = &CWebUI::OnTimerProc;
 
-  m_commandHandlers[7501] = &CWebUI::OnExternalPluginStartup;
-  m_commandHandlers[7502] = &CWebUI::OnExternalPluginShutdown;
-  m_commandHandlers[7503] = &CWebUI::OnExternalPluginIeStatusChanged;
-  m_commandHandlers[7504] = &CWebUI::OnExternalPluginIeNewWindow;
-  m_commandHandlers[7021] = &CWebUI::OnExternalPluginRefreshPage;
-  m_commandHandlers[7615] = &CWebUI::OnExternalPluginCursorChanged;
-  m_commandHandlers[7616] = &CWebUI::OnExternalPluginTooltip;
-  m_commandHandlers[7617] = &CWebUI::OnExternalPluginContextMenu;
+  m_commandHandlers[kStartupEvent] = &CWebUI::OnExternalPluginStartup;
+  m_commandHandlers[kShutdownEvent] = &CWebUI::OnExternalPluginShutdown;
+  m_commandHandlers[kIeStatusChanged] = &CWebUI::OnExternalPluginIeStatusChanged;
+  m_commandHandlers[kIeNewWindow] = &CWebUI::OnExternalPluginIeNewWindow;
+  m_commandHandlers[kRefreshPage] = &CWebUI::OnExternalPluginRefreshPage;
+  m_commandHandlers[kWebbrowserCursor] = &CWebUI::OnExternalPluginCursorChanged;
+  m_commandHandlers[kWebbrowserTooltip] = &CWebUI::OnExternalPluginTooltip;
+  m_commandHandlers[kWebbrowserContextMenu] = &CWebUI::OnExternalPluginContextMenu;
   m_commandHandlers[kPageMessage] = &CWebUI::OnExternalPluginPageMessage;
 }
 
@@ -208,15 +208,15 @@ bool CWebUI::NotCareResponse(const INMessage* message) {
   if (!message) return true;
   if (!message->IsResponse()) return false;
   switch (message->GetCommand()) {
-    case 7001:
-    case 7002:
-    case 7004:
-    case 7005:
-    case 7008:
-    case 7010:
-    case 7013:
-    case 7021:
-    case 7022:
+    case kAttach:
+    case kShutdown:
+    case kCloseControl:
+    case kSetControlInfo:
+    case kIeNavigate:
+    case kReservedPlainAnswer:
+    case kWebbrowserEventSilent:
+    case kRefreshPage:
+    case kReservedNoClass:
     // Answers to the page-message records come late only after their wait gave up.
     case kPageAnswer:
     case kHostMessage:
