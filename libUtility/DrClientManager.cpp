@@ -62,8 +62,8 @@ bool CDrClientManager::SendPageEvent(PageEvent event, const WCHAR* kind, const W
     LOG_WARN("[!DRCM-DRCM!]");
     return false;
   }
-  const std::string narrowKind = WideToUtf8(kind ? kind : u"");
-  const std::string narrowName = WideToUtf8(name ? name : u"");
+  const std::string narrowKind = Utf16ToUtf8(kind ? kind : u"");
+  const std::string narrowName = Utf16ToUtf8(name ? name : u"");
   event(narrowKind.c_str(), narrowName.c_str());
   return true;
 }

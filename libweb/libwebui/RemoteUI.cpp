@@ -166,7 +166,7 @@ void CRemoteActiveXControlUI::StartSnapshootMode() {
     LOG_ERROR("RACU SSM wait time out");
     return;
   }
-  TakeSnapshot(Utf8ToWide(response.GetControlId()));
+  TakeSnapshot(Utf8ToUtf16(response.GetControlId()));
 }
 
 void CRemoteActiveXControlUI::TakeSnapshot(const std::u16string& imageName) {

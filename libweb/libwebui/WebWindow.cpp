@@ -281,7 +281,7 @@ void CWebWindow::OnNavigateComplete() {}
 
 void CWebWindow::OnNavigateError() {
   TRACE_SCOPE();
-  const std::u16string path = ModuleDirectoryW() + Utf8ToWide(kNotFoundPage);
+  const std::u16string path = ModuleDirectoryW() + Utf8ToUtf16(kNotFoundPage);
   TLOGW(kTraceDebug, u"%s", path.c_str());
   if (m_errorPage || !m_pWebView) return;
   m_errorPage = true;
