@@ -50,10 +50,12 @@ CDrClientManager::~CDrClientManager() {
 }
 
 bool CDrClientManager::PageCreate(const WCHAR* kind, const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return SendPageEvent(ProcAs<PageEvent>(m_sendPageCreateEvent), kind, name);
 }
 
 bool CDrClientManager::PageDestroy(const WCHAR* kind, const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return SendPageEvent(ProcAs<PageEvent>(m_sendPageDestroyEvent), kind, name);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ShareImageHeader.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 // The private copy: the header as read, and the pixel address (the mapping's
@@ -45,4 +46,6 @@ class ShareImage {
   // pages are then already in place.
   static std::unique_ptr<BYTE[]> TakeBlock(size_t size, size_t* capacity);
   static void KeepBlock(std::unique_ptr<BYTE[]> block, size_t capacity);
+
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -60,6 +60,7 @@ LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
 // --- IWebUI ------------------------------------------------------------------
 
 bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CConfigManager::Initial(ModuleDirectoryW() + u"config/");
   // The singletons, in the order Uninit takes them down in reverse.
@@ -72,6 +73,7 @@ bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
 }
 
 bool CWebUI::Uninit() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CKrnProxy::DestroyInstance();
   CWebExternal::DestroyInstance();
@@ -83,6 +85,7 @@ bool CWebUI::Uninit() {
 }
 
 bool CWebUI::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CKrnProxy::GetInstance()->Start(receiveHandler, factory);
   CWebModule::GetInstance()->Starup(GetMessageWindow());
@@ -91,6 +94,7 @@ bool CWebUI::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory) {
 }
 
 bool CWebUI::Stop() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
     bridge->UnloadPlugin();
@@ -107,11 +111,13 @@ bool CWebUI::Stop() {
 }
 
 IWebView* CWebUI::CreateWebView() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   return new (std::nothrow) CWebView(GetRemoteControlProxy());
 }
 
 bool CWebUI::DestoryWebView(IWebView* view) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   delete view;
   return true;
@@ -119,6 +125,7 @@ bool CWebUI::DestoryWebView(IWebView* view) {
 
 IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5, UINT p6, UINT,
                                     const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   // Lives until the process ends, as the windows it names may.
   static auto* named = new std::map<std::u16string, std::string>;
@@ -143,6 +150,7 @@ IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5,
 }
 
 bool CWebUI::DestoryWebWindow(IWebWindow* window) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   // A web window deletes itself once its window is gone; deleting it under a
   // live window would leave the window calling a freed object.
@@ -156,6 +164,7 @@ bool CWebUI::DestoryWebWindow(IWebWindow* window) {
 }
 
 bool CWebUI::CloseWebWindow(UINT value) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return CWebCollection::GetInstance()->CloseAllWindow(value != 0);
 }
 

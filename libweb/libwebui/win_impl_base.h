@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ControlUtil.h"
+#include "ThreadChecker.h"
 #include "UIlib.h"
 
 // Private window messages of the module's windows.
@@ -106,4 +107,5 @@ class WindowDefaultImpl : public DuiLib::CWindowWnd,
   CDragHelper m_dragHelper;
   WINDOWPOS m_lastPosition{};
   DuiLib::CDialogBuilder m_builder;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };
