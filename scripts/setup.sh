@@ -9,6 +9,7 @@ packages=(
   libx11-dev libxext-dev libxtst-dev zlib1g-dev xvfb xauth
   libcairo2-dev libpango1.0-dev fonts-noto-cjk fonts-dejavu-core
   libwebkit2gtk-4.1-dev bubblewrap xdg-dbus-proxy
+  dpkg-dev file
 )
 missing=()
 for package in "${packages[@]}"; do

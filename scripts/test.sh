@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set-up, the sanitizer build (ASan + UBSan) and every test suite.
+# Set-up, the sanitizer build (ASan + UBSan), every test suite, then the
+# install check (scripts/install-check.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -12,3 +13,5 @@ BUILD_TYPE=Debug "$root/scripts/build.sh" -DVISTRA_SANITIZE=ON -DVISTRA_TESTS=ON
 # unset DISPLAY themselves).
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$BUILD_DIR" -j2 --output-on-failure --timeout 300
+# The installed product as a host developer gets it (its own Release build).
+"$root/scripts/install-check.sh"

@@ -21,8 +21,10 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 BOOL FreeLibrary(HMODULE module);
 
-// Null module: the executable of the process. Returns the number of characters
-// copied (without the terminator); truncates and sets ERROR_INSUFFICIENT_BUFFER
+// Null module: the executable of the process. The path is the file itself,
+// symbolic links resolved, so the folder beside it holds the module's files
+// however the module was reached. Returns the number of characters copied
+// (without the terminator); truncates and sets ERROR_INSUFFICIENT_BUFFER
 // like Windows.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);

@@ -64,8 +64,13 @@ std::string ModulePath(HMODULE module) {
   link_map* map = nullptr;
   if (dlinfo(ToHandle(module), RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
   if (!map->l_name || map->l_name[0] == '\0') return ExecutablePath();
-  std::error_code ignored;
-  return std::filesystem::absolute(map->l_name, ignored).string();
+  // The loader names a library by the path it found, which may be a link
+  // (an installed lib/libduilib.so pointing into lib/vistra/): the module's
+  // folder is where the file itself lies, as for the executable.
+  std::error_code error;
+  const auto real = std::filesystem::canonical(map->l_name, error);
+  if (!error) return real.string();
+  return std::filesystem::absolute(map->l_name, error).string();
 }
 
 template <typename Char>

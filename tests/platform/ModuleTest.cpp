@@ -53,6 +53,21 @@ TEST(Module, LoadsLibraryByWindowsNameAndNamesIt) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+// An installed prefix reaches the toolkit through lib/libduilib.so, a link
+// into lib/vistra/, whose skins lie beside the real file.
+TEST(Module, LibraryReachedThroughALinkIsNamedByItsFile) {
+  const std::filesystem::path real =
+      std::filesystem::path(VISTRA_TEST_LIBRARY_DIR) / "libvistratestmodule.so";
+  const auto linkDir = testsupport::TempDir() / "lib";
+  std::filesystem::create_directories(linkDir);
+  std::filesystem::create_symlink(real, linkDir / "libvistratestmodule.so");
+
+  HMODULE module = LoadLibraryA((linkDir / "vistratestmodule.dll").string().c_str());
+  ASSERT_NE(nullptr, module) << GetLastError();
+  EXPECT_EQ(std::filesystem::canonical(real).string(), ModuleName(module));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST(Module, MissingLibraryGivesNullAndLastError) {
   SetLastError(0);
   const auto missing = (testsupport::TempDir() / "absent.dll").string();
