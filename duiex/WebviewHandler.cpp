@@ -26,6 +26,7 @@ CDuiWebviewHandler::CDuiWebviewHandler(IWebView* view, IWebviewWindowHandler* wi
 
 void CDuiWebviewHandler::Bind(IWebView* view, IWebviewWindowHandler* windowHandler,
                               DuiLib::CWindowWnd* hostWindow, DuiLib::CControlUI* titleControl) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   m_pWebView = view;
   m_pWindowHandler = windowHandler;
   m_pHostWindow = hostWindow;
@@ -33,11 +34,13 @@ void CDuiWebviewHandler::Bind(IWebView* view, IWebviewWindowHandler* windowHandl
 }
 
 DuiLib::CControlUI* CDuiWebviewHandler::CreateControl(LPCTSTR className) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_pWebView || !IsBrowserClass(className)) return nullptr;
   return m_pWebView->GetControl();
 }
 
 LRESULT CDuiWebviewHandler::MessageHook(UINT message, WPARAM wParam) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_pWebView) return 0;
   switch (message) {
     case WM_ENTERSIZEMOVE:
@@ -59,6 +62,7 @@ LRESULT CDuiWebviewHandler::MessageHook(UINT message, WPARAM wParam) {
 }
 
 void CDuiWebviewHandler::RefreshTitle() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pWebView) {
     VISTRA_ASSERT_LINE("m_pWebView");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "IWebUI.h"
+#include "ThreadChecker.h"
 #include "UIlib.h"
 
 class CDuiWebviewHandler : public IWebviewEventHandler, public DuiLib::IDialogBuilderCallback {
@@ -47,4 +48,5 @@ class CDuiWebviewHandler : public IWebviewEventHandler, public DuiLib::IDialogBu
   IWebviewWindowHandler* m_pWindowHandler = nullptr;
   DuiLib::CWindowWnd* m_pHostWindow = nullptr;
   DuiLib::CControlUI* m_pTitleControl = nullptr;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -50,10 +50,12 @@ CDrClientManager::~CDrClientManager() {
 }
 
 bool CDrClientManager::PageCreate(const WCHAR* kind, const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return SendPageEvent(ProcAs<PageEvent>(m_sendPageCreateEvent), kind, name);
 }
 
 bool CDrClientManager::PageDestroy(const WCHAR* kind, const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return SendPageEvent(ProcAs<PageEvent>(m_sendPageDestroyEvent), kind, name);
 }
 
@@ -62,8 +64,8 @@ bool CDrClientManager::SendPageEvent(PageEvent event, const WCHAR* kind, const W
     LOG_WARN("[!DRCM-DRCM!]");
     return false;
   }
-  const std::string narrowKind = WideToUtf8(kind ? kind : u"");
-  const std::string narrowName = WideToUtf8(name ? name : u"");
+  const std::string narrowKind = Utf16ToUtf8(kind ? kind : u"");
+  const std::string narrowName = Utf16ToUtf8(name ? name : u"");
   event(narrowKind.c_str(), narrowName.c_str());
   return true;
 }

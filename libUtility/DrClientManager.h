@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MultiSingleton.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 class CDrClientManager : public CMultiSingleton<CDrClientManager> {
@@ -45,4 +46,5 @@ class CDrClientManager : public CMultiSingleton<CDrClientManager> {
   AnyExport m_sendApiRequestEndEvent = nullptr;
   AnyExport m_sendCustomData = nullptr;
   AnyExport m_sendLog = nullptr;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

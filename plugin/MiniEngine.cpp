@@ -29,25 +29,6 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) code = 0xFFFD;
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 // "#123" / "#x1F" without '&' and ';'. False when not a valid number.
 bool ParseNumericReference(std::string_view body, char32_t& code) {
   if (body.size() < 2 || body[0] != '#') return false;
@@ -133,11 +114,11 @@ bool IsOneOf(const std::string& name, const std::string_view (&names)[N]) {
 }  // namespace
 
 bool MiniEngine::IsBlank(std::u16string_view url) {
-  return url.size() == 11 && StartsWithNoCase(WideToUtf8(url), "about:blank");
+  return url.size() == 11 && StartsWithNoCase(Utf16ToUtf8(url), "about:blank");
 }
 
 std::string MiniEngine::LocalPath(std::u16string_view url) {
-  const std::string text = WideToUtf8(url);
+  const std::string text = Utf16ToUtf8(url);
   if (text.empty() || text.find('\0') != std::string::npos) return {};
   if (StartsWithNoCase(text, "file://")) {
     std::string_view rest = std::string_view(text).substr(7);
@@ -188,7 +169,7 @@ std::string MiniEngine::DecodeEntities(std::string_view text) {
       out.push_back('&');
       continue;
     }
-    AppendUtf8(out, code);
+    AppendUtf8(out, code == 0 ? 0xFFFD : code);  // "&#0;" is no character in a page
     i = semicolon;
   }
   return out;
@@ -206,7 +187,7 @@ void MiniEngine::Parse(std::string_view html, std::u16string& title,
       size_t contentEnd = FindNoCase(html, "</title", contentStart);
       if (contentEnd == std::string_view::npos) contentEnd = html.size();
       const std::string_view raw = html.substr(contentStart + 1, contentEnd - contentStart - 1);
-      title = Utf8ToWide(CollapseSpace(DecodeEntities(raw)));
+      title = Utf8ToUtf16(CollapseSpace(DecodeEntities(raw)));
     }
   }
 

@@ -1,7 +1,6 @@
-// Turns a payload received by the plugin into a message object: the requests
-// the module sends (7001 to 7009, 7612, 7614, 7702 to 7704) and the answers
-// it gives to the plugin's events (7503, 7504, 7021, 7701). The module's
-// MessageFactory builds the opposite selection.
+// Turns a payload the plugin received into a message object of the class the
+// protocol's command table gives the plugin for its command (CommandTable.h):
+// the module's requests and its answers to the plugin's events.
 //
 // Stateless; any thread may call it.
 #pragma once

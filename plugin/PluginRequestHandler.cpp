@@ -431,7 +431,7 @@ void PluginRequestHandler::OnNewWindowAnswer(UINT sequence, const std::string& t
              request.openerId.c_str());
     return;
   }
-  const std::u16string url = Utf8ToWide(request.url);
+  const std::u16string url = Utf8ToUtf16(request.url);
   if (!UrlPolicy::IsAllowed(url)) {
     LOG_WARN("[!PL-PRH-NWA!] new window address refused: [%s]", request.url.c_str());
     SendStatus(targetId, kStatusNavigateError, false);

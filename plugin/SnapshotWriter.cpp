@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 #include "Tracer.h"
 
 namespace {
@@ -32,7 +32,7 @@ void SnapshotWriter::Release() {
 
 bool SnapshotWriter::Prepare(std::uint32_t width, std::uint32_t height) {
   if (m_view && width == m_width && height == m_height) return true;
-  const std::uint64_t total = sizeof(SharedFrameHeader) + std::uint64_t{width} * 4 * height;
+  const std::uint64_t total = sizeof(ShareImageHeader) + std::uint64_t{width} * 4 * height;
   if (total > 0x7FFFFFFFu) {
     LOG_ERROR("[!PL-SW-P!] bad image %ux%u", width, height);
     return false;
@@ -78,9 +78,9 @@ std::string SnapshotWriter::Publish(const FramePixels& pixels) {
   const auto width = static_cast<std::uint32_t>(pixels.width);
   const auto height = static_cast<std::uint32_t>(pixels.height);
   if (!Prepare(width, height)) return {};
-  SharedFrameHeader header{};
-  header.version = SharedFrameHeader::kVersion;
-  header.serial = SerialOf(m_name);
+  ShareImageHeader header{};
+  header.version = ShareImageHeader::kVersion;
+  header.reservedA = SerialOf(m_name);
   header.width = width;
   header.height = height;
   header.stride = width * 4;

@@ -1,5 +1,5 @@
 // Publishes one control's snapshot as a named file mapping in the shared
-// frame image format (SharedFrameHeader.h) and keeps it open until the next
+// frame image format (ShareImageHeader.h) and keeps it open until the next
 // snapshot of that control or the control's close.
 //
 // A snapshot of the size of the one before is written into the same mapping

@@ -16,7 +16,7 @@ std::u16string TextFit::Utf16(std::u16string text, size_t fieldUnits) {
 
 std::string TextFit::Ansi(std::string_view utf8, size_t fieldBytes) {
   if (fieldBytes == 0 || utf8.empty()) return {};
-  const std::u16string wide = Utf8ToWide(utf8);
+  const std::u16string wide = Utf8ToUtf16(utf8);
   const int needed = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                          nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return {};

@@ -41,7 +41,7 @@ std::string DisplayWithoutScreen(std::string name) {
 
 // A plain path becomes a file URI; URLs are loaded as given.
 std::string EngineUri(const std::u16string& url) {
-  const std::string text = WideToUtf8(url);
+  const std::string text = Utf16ToUtf8(url);
   if (!UrlPolicy::SchemeOf(url).empty()) return text;
   std::error_code error;
   const std::filesystem::path path = std::filesystem::absolute(text, error);
@@ -440,9 +440,9 @@ void WebKitView::Navigate(const std::u16string& url) {
 std::u16string WebKitView::Title() const {
   if (m_view) {
     const char* title = webkit_web_view_get_title(m_view);
-    if (title && *title) return Utf8ToWide(title);
+    if (title && *title) return Utf8ToUtf16(title);
     const char* uri = webkit_web_view_get_uri(m_view);
-    if (uri && *uri) return Utf8ToWide(uri);
+    if (uri && *uri) return Utf8ToUtf16(uri);
   }
   return m_requestedUrl;
 }

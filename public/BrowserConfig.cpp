@@ -54,7 +54,7 @@ bool CBrowserConfig::getModuleList(const TiXmlDocument* document, const std::str
     const std::string* name = item->Attribute(std::string("name"));
     // An empty name names no library; loading it could only fail.
     if (name == nullptr || name->empty()) continue;
-    out.push_back(Utf8ToWide(*name));
+    out.push_back(Utf8ToUtf16(*name));
     ++found;
   }
   TLOG(kTraceDebug, "size = %u", found);

@@ -190,7 +190,7 @@ std::filesystem::path ToFileSystemPath(const std::u16string& path) {
   std::u16string slashed = path;
   std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
   if (slashed.empty()) return {};
-  return std::filesystem::path(WideToUtf8(slashed));
+  return std::filesystem::path(Utf16ToUtf8(slashed));
 }
 
 }  // namespace EncryptedFile

@@ -30,4 +30,4 @@ std::string ModuleDirectory() {
   return directory;
 }
 
-std::u16string ModuleDirectoryW() { return Utf8ToWide(ModuleDirectory()); }
+std::u16string ModuleDirectoryW() { return Utf8ToUtf16(ModuleDirectory()); }

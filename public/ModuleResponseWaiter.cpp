@@ -8,6 +8,7 @@ int waitDepth = 0;
 }
 
 void ModuleResponseWaiter::SetWindow(HWND window, UINT carrierMessage) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   m_window = window;
   m_carrierMessage = carrierMessage;
 }
@@ -15,6 +16,7 @@ void ModuleResponseWaiter::SetWindow(HWND window, UINT carrierMessage) {
 int ModuleResponseWaiter::Depth() { return waitDepth; }
 
 int ModuleResponseWaiter::GiveUp(const std::vector<RequestKey>& requests) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   int ended = 0;
   for (RunningWait* wait : m_running) {
     if (wait->givenUp) continue;
@@ -31,6 +33,7 @@ int ModuleResponseWaiter::GiveUp(const std::vector<RequestKey>& requests) {
 
 bool ModuleResponseWaiter::WaitResponse(const INMessage* request, INMessage* response,
                                         UINT timeout) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   // Without its window a wait would pump the whole thread and leak a thread timer.
   if (!request || !response || !m_window) return false;
   ++waitDepth;

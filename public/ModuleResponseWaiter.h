@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 class INMessage;
@@ -48,4 +49,5 @@ class ModuleResponseWaiter {
   UINT m_carrierMessage = kDefaultCarrierMessage;
   std::vector<INMessage*> m_deferred;
   std::vector<RunningWait*> m_running;  // innermost last
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -49,6 +49,7 @@ ShareImage::~ShareImage() {
 }
 
 void ShareImage::Close() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (m_hFile) {
     CloseHandle(m_hFile);

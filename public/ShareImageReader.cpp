@@ -26,6 +26,7 @@ bool PixelBytes(const ShareImageHeader& header, SIZE_T mappingSize, size_t* byte
 }  // namespace
 
 bool ShareImageReader::Open(const std::u16string& name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (m_hFile) {
     VISTRA_ASSERT_LINE2("m_hFile == NULL", 0);

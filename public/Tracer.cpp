@@ -127,7 +127,7 @@ int LevelFromText(const Char* name) {
 void AppendUtf8(std::u16string& out, const char* text, int length = -1) {
   if (!text) text = "(null)";
   if (length < 0) length = static_cast<int>(std::strlen(text));
-  out += Utf8ToWide(std::string_view(text, static_cast<size_t>(length)));
+  out += Utf8ToUtf16(std::string_view(text, static_cast<size_t>(length)));
 }
 
 void AppendPadded(std::u16string& out, std::u16string_view text, bool leftAlign, int width) {

@@ -5,6 +5,7 @@
 CWindowModel::CWindowModel() { CreateMessageWindow(); }
 
 CWindowModel::~CWindowModel() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_hMsgWnd) return;
   if (m_pPrevProc) {
     SetWindowLongPtrW(m_hMsgWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pPrevProc));

@@ -4,7 +4,8 @@
 // PostTask may be called from any thread.
 #pragma once
 
-#include "IWebUI.h"
+#include "ITaskThread.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 // The window message that runs a task (wParam: ITask*).
@@ -20,6 +21,9 @@ class CWindowModel : public ITaskThread {
   virtual LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL* handled) = 0;
 
   HWND GetMessageWindow() const { return m_hMsgWnd; }
+
+ protected:
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 
  private:
   void CreateMessageWindow();

@@ -121,6 +121,6 @@ std::u16string FileHelper::NativePath(std::u16string path) {
   return path;
 }
 
-std::string FileHelper::ToUtf8(const std::u16string& text) { return WideToUtf8(text); }
+std::string FileHelper::ToUtf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 
-std::u16string FileHelper::FromUtf8(const std::string& text) { return Utf8ToWide(text); }
+std::u16string FileHelper::FromUtf8(const std::string& text) { return Utf8ToUtf16(text); }

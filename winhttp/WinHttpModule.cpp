@@ -59,6 +59,7 @@ void WinHttpModule::Destroy() {
 }
 
 DWORD WinHttpModule::StartModule() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   OpenCache();
   const DWORD session = OpenSession();
@@ -71,6 +72,7 @@ DWORD WinHttpModule::StartModule() {
 }
 
 void WinHttpModule::StopModule() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_requestHolder.CancelAll();
   if (CloseSession() != kOperationSuccess) {
@@ -83,6 +85,7 @@ void WinHttpModule::StopModule() {
 }
 
 DWORD WinHttpModule::OpenSession() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CriticalSectionLock lock(&m_lock);
   if (m_sessionOpen) return kAlreadyInitialized;
@@ -92,6 +95,7 @@ DWORD WinHttpModule::OpenSession() {
 }
 
 DWORD WinHttpModule::CloseSession() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CriticalSectionLock lock(&m_lock);
   const bool closed = m_session.Close();
@@ -105,6 +109,7 @@ localcache::ILocalCache* WinHttpModule::OpenOneCache(const char* relativePath) {
 }
 
 DWORD WinHttpModule::OpenCache() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CriticalSectionLock lock(&m_lock);
   // A second start keeps the caches it already has instead of leaking them.
@@ -114,6 +119,7 @@ DWORD WinHttpModule::OpenCache() {
 }
 
 DWORD WinHttpModule::CloseCache() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CriticalSectionLock lock(&m_lock);
   const DWORD data = localcache::DestroyLocalCache(m_dataCache);
@@ -124,6 +130,7 @@ DWORD WinHttpModule::CloseCache() {
 }
 
 bool WinHttpModule::StartTimer() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!GetMessageWindow() ||
       SetTimer(GetMessageWindow(), kTimeoutTimerId, kTimeoutTimerPeriod, nullptr) == 0) {
@@ -135,6 +142,7 @@ bool WinHttpModule::StartTimer() {
 }
 
 void WinHttpModule::StopTimer() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (GetMessageWindow()) KillTimer(GetMessageWindow(), kTimeoutTimerId);
 }

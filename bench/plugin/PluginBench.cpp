@@ -26,7 +26,7 @@
 #include "PluginRequestHandler.h"
 #include "ProcessTreeMemory.h"
 #include "RatioReporter.h"
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 #include "TextConvert.h"
 
 using namespace PluginExternal;
@@ -199,7 +199,7 @@ class PluginSession {
   bool LoadToTitle(const std::string& id, const std::string& url) {
     IeNavigateReq navigate(kNewRequest);
     navigate.SetControlId(id);
-    navigate.SetUrl(Utf8ToWide(url));
+    navigate.SetUrl(Utf8ToUtf16(url));
     MessageRsp started;
     if (!m_module.Call(navigate, started, Millis(5000))) return false;
     for (;;) {
@@ -232,7 +232,7 @@ class PluginSession {
         static_cast<const std::uint8_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
     bool copied = false;
     if (view) {
-      SharedFrameHeader header;
+      ShareImageHeader header;
       std::memcpy(&header, view, sizeof header);
       m_pixels.resize(size_t{header.stride} * header.height);
       std::memcpy(m_pixels.data(), view + sizeof header, m_pixels.size());
@@ -262,7 +262,7 @@ bool RunBaseline(const Config& config, Figures& figures) {
   const fs::path out = WorkFolder() / "baseline.txt";
   fs::remove(out);
   std::vector<std::u16string> arguments;
-  auto add = [&](const std::string& text) { arguments.push_back(Utf8ToWide(text)); };
+  auto add = [&](const std::string& text) { arguments.push_back(Utf8ToUtf16(text)); };
   add("--page");
   add(WritePage("page.html", "First page"));
   add("--second");
@@ -282,7 +282,8 @@ bool RunBaseline(const Config& config, Figures& figures) {
   add("--t0");
   add(std::to_string(launched.time_since_epoch().count()));
   PROCESS_INFORMATION process{};
-  const std::u16string path = Utf8ToWide((fs::path(VISTRA_BENCH_DIR) / "webkit_baseline").string());
+  const std::u16string path =
+      Utf8ToUtf16((fs::path(VISTRA_BENCH_DIR) / "webkit_baseline").string());
   if (!CreateProcessFromArgvW(path.c_str(), arguments, nullptr, &process)) return false;
   const DWORD waited = WaitForSingleObject(process.hProcess, 300000);
   DWORD code = 1;

@@ -151,7 +151,7 @@ Bitmap::Bitmap(const WCHAR* fileName, BOOL) {
     SetStatus(InvalidParameter);
     return;
   }
-  const std::string path = DuiLib::Utf16ToUtf8(fileName);
+  const std::string path = Utf16ToUtf8(fileName);
   cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
   const cairo_status_t status = cairo_surface_status(png);
   if (status != CAIRO_STATUS_SUCCESS) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IWebUI.h"
+#include "TextConvert.h"
 #include "UIlib.h"
 
 using namespace DuiLib;
@@ -14,21 +15,6 @@ std::string Beside(const char* file) {
   char self[4096] = {};
   const std::string program(self, GetModuleFileNameA(nullptr, self, sizeof self));
   return program.substr(0, program.rfind('/') + 1) + file;
-}
-
-std::u16string Utf16(const std::string& text) {
-  std::u16string wide(text.size(), u'\0');
-  wide.resize(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                  wide.data(), static_cast<int>(wide.size())));
-  return wide;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string narrow(text.size() * 3, '\0');
-  narrow.resize(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    narrow.data(), static_cast<int>(narrow.size()), nullptr,
-                                    nullptr));
-  return narrow;
 }
 
 class HostWindow : public CWindowWnd,
@@ -54,10 +40,12 @@ class HostWindow : public CWindowWnd,
     UINT capacity = 256;
     m_view->GetTitle(title, &capacity);
     m_pm.FindControl(u"status")->SetText(title);
-    std::printf("title: %s\n", Utf8(title).c_str());
+    std::printf("title: %s\n", Utf16ToUtf8(title).c_str());
     m_result = 0;
   }
-  void OnRefresh() override { m_view->Navigate(Utf16("file://" + Beside("page.html")).c_str()); }
+  void OnRefresh() override {
+    m_view->Navigate(Utf8ToUtf16("file://" + Beside("page.html")).c_str());
+  }
   void OnNewWindow(char*, UINT*) override {}
   void OnStateChange() override {}
   void OnNavigateComplete() override {}
@@ -76,7 +64,7 @@ class HostWindow : public CWindowWnd,
     if (message == WM_CREATE) {
       m_pm.Init(GetHWND());
       CDialogBuilder builder;  // an absolute path: the module's skins keep the skin folder
-      const std::u16string skin = Utf16(Beside("skin/HostWindow.xml"));
+      const std::u16string skin = Utf8ToUtf16(Beside("skin/HostWindow.xml"));
       m_pm.AttachDialog(builder.Create(skin.c_str(), nullptr, this, &m_pm));
       m_pm.AddNotifier(this);
       m_view->Init();  // the layout holds the control now

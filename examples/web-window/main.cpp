@@ -4,26 +4,10 @@
 #include <string>
 
 #include "IWebUI.h"
+#include "TextConvert.h"
 #include "VistraVersion.h"
 
 namespace {
-
-std::u16string Utf16(const std::string& text) {
-  std::u16string wide(text.size(), u'\0');
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         wide.data(), static_cast<int>(wide.size()));
-  wide.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return wide;
-}
-
-std::string Utf8(const std::u16string& text) {
-  std::string narrow(text.size() * 3, '\0');
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                          static_cast<int>(narrow.size()), nullptr, nullptr);
-  narrow.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return narrow;
-}
 
 // Receives the page's messages (UI thread): answers its call and notes
 // when the page reports back.
@@ -79,7 +63,7 @@ int main() {
   char self[4096] = {};
   std::string page(self, GetModuleFileNameA(nullptr, self, sizeof self));
   page = "file://" + page.substr(0, page.rfind('/') + 1) + "page.html";
-  const std::u16string address = Utf16(page);
+  const std::u16string address = Utf8ToUtf16(page);
   UINT low = 0;
   UINT high = 0;
   WebWindowAddress(address.c_str(), &low, &high);
@@ -112,7 +96,7 @@ int main() {
     }
     KillTimer(nullptr, timer);
     status = answers.Reported() ? 0 : 1;
-    std::printf("title: %s\n", Utf8(Title(handle)).c_str());
+    std::printf("title: %s\n", Utf16ToUtf8(Title(handle)).c_str());
     ui->CloseWebWindow(1);  // closes every web window; each deletes itself
   } else {
     std::fprintf(stderr, "web-window: no web window (the plugin did not start)\n");

@@ -180,14 +180,14 @@ std::string CConfigManager::FindTextByName(const std::string& name) const {
 }
 
 std::u16string CConfigManager::GetString(ConfigKeyId id) {
-  if (g_pConfigManager != nullptr) return Utf8ToWide(g_pConfigManager->FindText(id));
-  return Utf8ToWide(SelectText(id, BuiltInDefaults(), {}, {}));
+  if (g_pConfigManager != nullptr) return Utf8ToUtf16(g_pConfigManager->FindText(id));
+  return Utf8ToUtf16(SelectText(id, BuiltInDefaults(), {}, {}));
 }
 
 std::u16string CConfigManager::GetStringByName(const std::string& name) {
-  if (g_pConfigManager != nullptr) return Utf8ToWide(g_pConfigManager->FindTextByName(name));
+  if (g_pConfigManager != nullptr) return Utf8ToUtf16(g_pConfigManager->FindTextByName(name));
   for (const auto& row : kDefaultsByName) {
-    if (name == row.name) return Utf8ToWide(row.value);
+    if (name == row.name) return Utf8ToUtf16(row.value);
   }
   return {};
 }

@@ -259,7 +259,7 @@ void ExternalPluginBridge::AbandonPlugin() {
   // event: end it (only while it still runs our plugin executable) and
   // forget it, so that the next send launches a fresh one.
   const std::u16string path =
-      Utf8ToWide(PlatformFileName(WideToUtf8(ModuleDirectoryW() + m_pluginName)));
+      Utf8ToUtf16(PlatformFileName(Utf16ToUtf8(ModuleDirectoryW() + m_pluginName)));
   CProcessUtil::KillProcessIfRunning(m_pluginProcessId, path.c_str());
   PluginGone();
 }

@@ -5,6 +5,7 @@
 void CKrnModuleLoader::start(IKrnModuleRegister* moduleRegister, const ModuleList& names,
                              std::vector<IReceiveHandler*>& handlers,
                              std::vector<IMessageFactory*>& factories) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!moduleRegister) return;
   for (const std::u16string& name : names) {
@@ -34,6 +35,7 @@ void CKrnModuleLoader::start(IKrnModuleRegister* moduleRegister, const ModuleLis
 }
 
 void CKrnModuleLoader::stop() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   for (const LoadedModule& loaded : m_modules) {
     if (!loaded.object) continue;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IKrnModule.h"
+#include "ThreadChecker.h"
 
 class CKrnModuleLoader {
  public:
@@ -30,4 +31,5 @@ class CKrnModuleLoader {
   };
 
   std::vector<LoadedModule> m_modules;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -11,6 +11,7 @@ bool CKrnProxy::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory)
 
 bool CKrnProxy::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory,
                       const std::u16string& configFolder) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CBrowserConfig config;
   config.init(configFolder);
@@ -23,6 +24,7 @@ bool CKrnProxy::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory,
 }
 
 bool CKrnProxy::Stop() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_loader.stop();
   // Their code is unloaded: nothing may call into it any more.
@@ -32,6 +34,7 @@ bool CKrnProxy::Stop() {
 }
 
 bool CKrnProxy::OnReceive(INMessage* message) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   for (IReceiveHandler* handler : m_receiveHandlers) {
     if (handler && handler->OnReceive(message)) return true;
   }
@@ -50,14 +53,19 @@ INMessage* CKrnProxy::CreateMessage(const void* data, unsigned size) {
 }
 
 bool CKrnProxy::AddHandler(IReceiveHandler* handler, const std::string& name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (name.empty()) return false;
   m_namedHandlers[name] = handler;
   return true;
 }
 
-void CKrnProxy::RemoveHandler(const std::string& name) { m_namedHandlers.erase(name); }
+void CKrnProxy::RemoveHandler(const std::string& name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
+  m_namedHandlers.erase(name);
+}
 
 IReceiveHandler* CKrnProxy::GetHandler(const char* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!name) return nullptr;
   const auto found = m_namedHandlers.find(name);
   return found == m_namedHandlers.end() ? nullptr : found->second;

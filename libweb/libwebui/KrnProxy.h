@@ -14,6 +14,7 @@
 #include "IKrnModule.h"
 #include "KrnModuleLoader.h"
 #include "MultiSingleton.h"
+#include "ThreadChecker.h"
 
 class CKrnProxy : public IKrnModuleRegister, public CMultiSingleton<CKrnProxy> {
  public:
@@ -43,4 +44,5 @@ class CKrnProxy : public IKrnModuleRegister, public CMultiSingleton<CKrnProxy> {
   std::vector<IReceiveHandler*> m_receiveHandlers;
   std::vector<IMessageFactory*> m_factories;
   std::map<std::string, IReceiveHandler*> m_namedHandlers;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

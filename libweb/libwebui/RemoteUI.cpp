@@ -39,6 +39,7 @@ LPVOID CRemoteActiveXControlUI::GetInterface(LPCTSTR name) {
 }
 
 void CRemoteActiveXControlUI::Init() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_snapshot.reset();
   std::memset(m_remoteId, 0, sizeof m_remoteId);
@@ -66,6 +67,7 @@ bool CRemoteActiveXControlUI::CreateRemoteControl() {
 }
 
 void CRemoteActiveXControlUI::SetPos(RECT rc, bool needInvalidate) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   CControlUI::SetPos(rc, needInvalidate);
   SetRemoteControlPos(!m_snapshot);
 }
@@ -84,11 +86,13 @@ bool CRemoteActiveXControlUI::SetRemoteControlPos(bool show) {
 }
 
 void CRemoteActiveXControlUI::DisplayChange(bool show) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   SetRemoteControlPos(show);
 }
 
 void CRemoteActiveXControlUI::DestoryRemote() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!ExternalPluginBridge::GetInstance()) return;
   // No id, no control in the plugin: nothing to close, and no reason to
@@ -100,6 +104,7 @@ void CRemoteActiveXControlUI::DestoryRemote() {
 }
 
 bool CRemoteActiveXControlUI::RecreateRemote() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_snapshot.reset();
   std::memset(m_remoteId, 0, sizeof m_remoteId);
@@ -108,6 +113,7 @@ bool CRemoteActiveXControlUI::RecreateRemote() {
 }
 
 bool CRemoteActiveXControlUI::CloseCheck() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   IeCloseReq request(kNewRequest);
   if (ExternalPluginBridge::GetInstance()) PluginRequest::Send(request);
@@ -120,6 +126,7 @@ bool CRemoteActiveXControlUI::CloseCheck() {
 }
 
 void CRemoteActiveXControlUI::ShowDevTools(UINT) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   WebbrowserShowDevtoolsReq request(kNewRequest);
   request.SetControlId(m_remoteId);
@@ -145,6 +152,7 @@ void CRemoteActiveXControlUI::SetAttribute(LPCTSTR name, LPCTSTR value) {
 LRESULT CRemoteActiveXControlUI::TranslateAccelerator(MSG*) { return E_NOTIMPL; }
 
 void CRemoteActiveXControlUI::DoPaint(Gdiplus::Graphics& graphics, const RECT& paint) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!IsVisible()) return;
   if (!IntersectRect(&m_rcPaint, &paint, &GetPos())) return;
   // Without a snapshot the plugin's window covers the area.
@@ -156,6 +164,7 @@ void CRemoteActiveXControlUI::DoPaint(Gdiplus::Graphics& graphics, const RECT& p
 }
 
 void CRemoteActiveXControlUI::StartSnapshootMode() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (m_snapshot) StopSnapshootMode();
   GetControlSnapshootReq request(kNewRequest);
@@ -166,7 +175,7 @@ void CRemoteActiveXControlUI::StartSnapshootMode() {
     LOG_ERROR("RACU SSM wait time out");
     return;
   }
-  TakeSnapshot(Utf8ToWide(response.GetControlId()));
+  TakeSnapshot(Utf8ToUtf16(response.GetControlId()));
 }
 
 void CRemoteActiveXControlUI::TakeSnapshot(const std::u16string& imageName) {
@@ -201,6 +210,7 @@ void CRemoteActiveXControlUI::TakeSnapshot(const std::u16string& imageName) {
 }
 
 void CRemoteActiveXControlUI::StopSnapshootMode() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   SetRemoteControlPos(true);
   m_snapshot.reset();

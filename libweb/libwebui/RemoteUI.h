@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "ThreadChecker.h"
 #include "UIlib.h"
 
 // Slot order after CControlUI's is part of the interface.
@@ -74,4 +75,5 @@ class CRemoteActiveXControlUI : public IRemoteControlUI, public DuiLib::ITransla
   char m_remoteId[33] = {};
   bool m_noBorder = true;
   bool m_noScroll = false;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -11,6 +11,7 @@ bool Empty(const char* id) { return !id || !*id; }
 }  // namespace
 
 bool CWebCollection::AddWindow(const char* windowId, IWebWindow* window) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (Empty(windowId)) return false;
   m_windows[windowId] = window;
@@ -18,6 +19,7 @@ bool CWebCollection::AddWindow(const char* windowId, IWebWindow* window) {
 }
 
 bool CWebCollection::AddWindow(const char* controlId, HWND hostWindow) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (Empty(controlId)) return false;
   m_views[controlId] = hostWindow;
@@ -25,6 +27,7 @@ bool CWebCollection::AddWindow(const char* controlId, HWND hostWindow) {
 }
 
 bool CWebCollection::RemoveWindow(const char* id) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (Empty(id)) return false;
   m_windows.erase(id);
@@ -33,6 +36,7 @@ bool CWebCollection::RemoveWindow(const char* id) {
 }
 
 IWebWindow* CWebCollection::GetWindow(const char* id) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!id) return nullptr;
   const auto found = m_windows.find(id);
@@ -40,6 +44,7 @@ IWebWindow* CWebCollection::GetWindow(const char* id) {
 }
 
 HWND CWebCollection::GetWindowHandle(const char* id) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!id) return nullptr;
   if (IWebWindow* window = GetWindow(id)) return window->GetHWND();
@@ -52,6 +57,7 @@ CWebWindow* CWebCollection::FindWebWindow(const char* id) {
 }
 
 bool CWebCollection::Show(const char* id, bool centre, bool modal, UINT flags) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CWebWindow* window = FindWebWindow(id);
   if (!window) return false;
@@ -70,6 +76,7 @@ bool CWebCollection::Show(const char* id, bool centre, bool modal, UINT flags) {
 }
 
 bool CWebCollection::SetKrnHandler(const char* id, IReceiveHandler* handler) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CWebWindow* window = FindWebWindow(id);
   return window ? window->SetKrnHandler(handler) : false;
@@ -82,6 +89,7 @@ bool CWebCollection::SetCaption(const char*) { return true; }
 bool CWebCollection::SetClientHole(const char*) { return true; }
 
 bool CWebCollection::CloseAllWindow(bool synchronous) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   auto close = [synchronous](HWND window) {
     if (synchronous) {

@@ -11,6 +11,7 @@
 
 #include "IWebUI.h"
 #include "MultiSingleton.h"
+#include "ThreadChecker.h"
 
 class CWebWindow;
 
@@ -51,4 +52,5 @@ class CWebCollection : public IWebCollection, public CMultiSingleton<CWebCollect
 
   std::map<std::string, IWebWindow*> m_windows;
   std::map<std::string, HWND> m_views;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

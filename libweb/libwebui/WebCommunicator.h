@@ -1,5 +1,6 @@
 // IWebExpandCommunicator for the host: sends through the module's node and
-// the plugin bridge, and waits for responses. UI thread only.
+// the plugin bridge, and waits for responses. Sends from any thread (the
+// bridge carries them to the UI thread); WaitResponse on the UI thread only.
 #pragma once
 
 #include "IWebUI.h"

@@ -3,6 +3,7 @@
 
 #include "IWebUI.h"
 #include "MultiSingleton.h"
+#include "ThreadChecker.h"
 
 class CWebExternal : public CMultiSingleton<CWebExternal> {
  public:
@@ -12,4 +13,5 @@ class CWebExternal : public CMultiSingleton<CWebExternal> {
 
  private:
   IWebUIHandler* m_handler = nullptr;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -37,6 +37,7 @@ bool PutText(Request& request, std::string_view text, PageTextMapping& mapping, 
 }  // namespace
 
 int CWebPageMessenger::OnPageMessage(PageMessageEvent& event) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   const std::string viewId = event.GetControlId();
   // Only the plugin speaks for its pages.
   ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance();
@@ -65,6 +66,7 @@ int CWebPageMessenger::OnPageMessage(PageMessageEvent& event) {
 }
 
 bool CWebPageMessenger::ReadPageMessage(INMessage* message, PageMessage* out) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   auto* event = dynamic_cast<PageMessageEvent*>(message);
   if (!event || !out) return false;
   std::optional<std::string> text = event->KeptText();
@@ -91,6 +93,7 @@ int CWebPageMessenger::Deliver(INMessage& request, const char* what) {
 
 bool CWebPageMessenger::AnswerCall(const char* viewId, UINT callId, bool ok, const char* text,
                                    UINT length) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!KnownView(viewId, "AnswerCall")) return false;
   PageAnswerReq request(kNewRequest);
@@ -108,6 +111,7 @@ bool CWebPageMessenger::AnswerCall(const char* viewId, UINT callId, bool ok, con
 }
 
 bool CWebPageMessenger::PostToPage(const char* viewId, const char* text, UINT length) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!KnownView(viewId, "PostToPage")) return false;
   HostMessageReq request(kNewRequest);
@@ -123,6 +127,7 @@ bool CWebPageMessenger::PostToPage(const char* viewId, const char* text, UINT le
 
 bool CWebPageMessenger::RunScript(const char* viewId, const char* script, UINT length,
                                   std::string* json, std::string* error) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   auto fail = [&](std::string why) {
     // The reason may be the page's text: an argument, and only its start.

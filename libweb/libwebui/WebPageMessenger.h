@@ -14,6 +14,7 @@
 #include <string>
 
 #include "IWebUI.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 namespace PluginExternal {
@@ -42,4 +43,5 @@ class CWebPageMessenger : public IWebPageMessenger {
   // Sends 'request' (its text put in already) and waits for the plain answer;
   // its result, or -1 when the plugin could not be reached or did not answer.
   static int Deliver(INMessage& request, const char* what);
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -37,14 +37,14 @@ void CWebUI::FillHandlerTables() {
   m_windowHandlers[kPluginLoadMessage] = &CWebUI::OnExternalPluginLoadPlugin;
   m_windowHandlers[WM_TIMER] = &CWebUI::OnTimerProc;
 
-  m_commandHandlers[7501] = &CWebUI::OnExternalPluginStartup;
-  m_commandHandlers[7502] = &CWebUI::OnExternalPluginShutdown;
-  m_commandHandlers[7503] = &CWebUI::OnExternalPluginIeStatusChanged;
-  m_commandHandlers[7504] = &CWebUI::OnExternalPluginIeNewWindow;
-  m_commandHandlers[7021] = &CWebUI::OnExternalPluginRefreshPage;
-  m_commandHandlers[7615] = &CWebUI::OnExternalPluginCursorChanged;
-  m_commandHandlers[7616] = &CWebUI::OnExternalPluginTooltip;
-  m_commandHandlers[7617] = &CWebUI::OnExternalPluginContextMenu;
+  m_commandHandlers[kStartupEvent] = &CWebUI::OnExternalPluginStartup;
+  m_commandHandlers[kShutdownEvent] = &CWebUI::OnExternalPluginShutdown;
+  m_commandHandlers[kIeStatusChanged] = &CWebUI::OnExternalPluginIeStatusChanged;
+  m_commandHandlers[kIeNewWindow] = &CWebUI::OnExternalPluginIeNewWindow;
+  m_commandHandlers[kRefreshPage] = &CWebUI::OnExternalPluginRefreshPage;
+  m_commandHandlers[kWebbrowserCursor] = &CWebUI::OnExternalPluginCursorChanged;
+  m_commandHandlers[kWebbrowserTooltip] = &CWebUI::OnExternalPluginTooltip;
+  m_commandHandlers[kWebbrowserContextMenu] = &CWebUI::OnExternalPluginContextMenu;
   m_commandHandlers[kPageMessage] = &CWebUI::OnExternalPluginPageMessage;
 }
 
@@ -60,6 +60,7 @@ LRESULT CWebUI::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL*) {
 // --- IWebUI ------------------------------------------------------------------
 
 bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CConfigManager::Initial(ModuleDirectoryW() + u"config/");
   // The singletons, in the order Uninit takes them down in reverse.
@@ -72,6 +73,7 @@ bool CWebUI::Init(UINT hostValue, IVoHandler* handler, UINT) {
 }
 
 bool CWebUI::Uninit() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CKrnProxy::DestroyInstance();
   CWebExternal::DestroyInstance();
@@ -83,6 +85,7 @@ bool CWebUI::Uninit() {
 }
 
 bool CWebUI::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   CKrnProxy::GetInstance()->Start(receiveHandler, factory);
   CWebModule::GetInstance()->Starup(GetMessageWindow());
@@ -91,6 +94,7 @@ bool CWebUI::Start(IReceiveHandler* receiveHandler, IMessageFactory* factory) {
 }
 
 bool CWebUI::Stop() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (ExternalPluginBridge* bridge = ExternalPluginBridge::GetInstance()) {
     bridge->UnloadPlugin();
@@ -107,11 +111,13 @@ bool CWebUI::Stop() {
 }
 
 IWebView* CWebUI::CreateWebView() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   return new (std::nothrow) CWebView(GetRemoteControlProxy());
 }
 
 bool CWebUI::DestoryWebView(IWebView* view) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   delete view;
   return true;
@@ -119,6 +125,7 @@ bool CWebUI::DestoryWebView(IWebView* view) {
 
 IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5, UINT p6, UINT,
                                     const WCHAR* name) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   // Lives until the process ends, as the windows it names may.
   static auto* named = new std::map<std::u16string, std::string>;
@@ -143,6 +150,7 @@ IWebWindow* CWebUI::CreateWebWindow(UINT p1, UINT p2, UINT p3, UINT p4, UINT p5,
 }
 
 bool CWebUI::DestoryWebWindow(IWebWindow* window) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   // A web window deletes itself once its window is gone; deleting it under a
   // live window would leave the window calling a freed object.
@@ -156,6 +164,7 @@ bool CWebUI::DestoryWebWindow(IWebWindow* window) {
 }
 
 bool CWebUI::CloseWebWindow(UINT value) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   return CWebCollection::GetInstance()->CloseAllWindow(value != 0);
 }
 
@@ -208,15 +217,15 @@ bool CWebUI::NotCareResponse(const INMessage* message) {
   if (!message) return true;
   if (!message->IsResponse()) return false;
   switch (message->GetCommand()) {
-    case 7001:
-    case 7002:
-    case 7004:
-    case 7005:
-    case 7008:
-    case 7010:
-    case 7013:
-    case 7021:
-    case 7022:
+    case kAttach:
+    case kShutdown:
+    case kCloseControl:
+    case kSetControlInfo:
+    case kIeNavigate:
+    case kReservedPlainAnswer:
+    case kWebbrowserEventSilent:
+    case kRefreshPage:
+    case kReservedNoClass:
     // Answers to the page-message records come late only after their wait gave up.
     case kPageAnswer:
     case kHostMessage:

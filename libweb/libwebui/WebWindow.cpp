@@ -136,6 +136,7 @@ LRESULT CWebWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWebWindow::Navigate(const WCHAR* address) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pWebView) {
     VISTRA_ASSERT_LINE("m_pWebView");
@@ -146,6 +147,7 @@ void CWebWindow::Navigate(const WCHAR* address) {
 }
 
 void CWebWindow::Refresh() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pWebView) {
     VISTRA_ASSERT_LINE("m_pWebView");
@@ -155,6 +157,7 @@ void CWebWindow::Refresh() {
 }
 
 bool CWebWindow::SetKrnHandler(IReceiveHandler* handler) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pWebView) {
     VISTRA_ASSERT_LINE("m_pWebView");
@@ -170,6 +173,7 @@ RECT CWebWindow::Padded(int left, int top, int right, int bottom) const {
 }
 
 bool CWebWindow::SetCaption(int left, int top, int right, int bottom) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   RECT caption = Padded(left, top, right, bottom);
   m_pm.SetCaptionRect(caption);
@@ -177,12 +181,14 @@ bool CWebWindow::SetCaption(int left, int top, int right, int bottom) {
 }
 
 bool CWebWindow::SetClientHole(int left, int top, int right, int bottom) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_clientHoles.push_back(Padded(left, top, right, bottom));
   return true;
 }
 
 bool CWebWindow::Show(bool show) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   ShowWindow(show, true);
   return true;
@@ -191,6 +197,7 @@ bool CWebWindow::Show(bool show) {
 HWND CWebWindow::GetHWND() { return m_pm.GetPaintWindow(); }
 
 void CWebWindow::GetWindowId(char* buffer, UINT* capacity) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pWebView) {
     VISTRA_ASSERT_LINE("m_pWebView");
@@ -281,7 +288,7 @@ void CWebWindow::OnNavigateComplete() {}
 
 void CWebWindow::OnNavigateError() {
   TRACE_SCOPE();
-  const std::u16string path = ModuleDirectoryW() + Utf8ToWide(kNotFoundPage);
+  const std::u16string path = ModuleDirectoryW() + Utf8ToUtf16(kNotFoundPage);
   TLOGW(kTraceDebug, u"%s", path.c_str());
   if (m_errorPage || !m_pWebView) return;
   m_errorPage = true;

@@ -28,6 +28,7 @@ WebWrapper::~WebWrapper() {
 }
 
 bool WebWrapper::Initial(IRemoteControlUI* remoteUI) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!remoteUI) {
     VISTRA_ASSERT_LINE2("pRemoteUI", 0);
@@ -41,6 +42,7 @@ bool WebWrapper::Initial(IRemoteControlUI* remoteUI) {
 }
 
 void WebWrapper::Navigate(const WCHAR* url) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -61,6 +63,7 @@ void WebWrapper::Navigate(const WCHAR* url) {
 }
 
 std::u16string WebWrapper::GetTitle() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE2("NULL != m_pRemoteUI", 0);
@@ -81,6 +84,7 @@ std::u16string WebWrapper::GetTitle() {
 }
 
 HWND WebWrapper::GetIeWnd() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE2("NULL != m_pRemoteUI", 0);

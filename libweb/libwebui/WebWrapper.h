@@ -12,6 +12,7 @@
 #include <string>
 
 #include "IWebUI.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 class IRemoteControlUI;
@@ -68,4 +69,5 @@ class WebWrapper {
   IWebviewEventHandler* m_pHandler = nullptr;
   IRemoteControlUI* m_pRemoteUI = nullptr;
   std::string m_id;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

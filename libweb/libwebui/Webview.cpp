@@ -36,12 +36,14 @@ void CWebView::ForgetKrnHandler() {
 }
 
 bool CWebView::SetEventHandler(IWebviewEventHandler* handler) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   m_pIeWrapper->SetEventHandler(handler);
   return true;
 }
 
 void CWebView::SetKrnHandler(IReceiveHandler* handler) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -52,6 +54,7 @@ void CWebView::SetKrnHandler(IReceiveHandler* handler) {
 }
 
 DuiLib::CControlUI* CWebView::GetControl() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteProxy) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteProxy");
@@ -62,6 +65,7 @@ DuiLib::CControlUI* CWebView::GetControl() {
 }
 
 void CWebView::DestoryControl() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -78,6 +82,7 @@ void CWebView::DestoryControl() {
 }
 
 void CWebView::GetViewId(char* buffer, UINT* capacity) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -87,6 +92,7 @@ void CWebView::GetViewId(char* buffer, UINT* capacity) {
 }
 
 bool CWebView::GetTitle(WCHAR* buffer, UINT* capacity) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pIeWrapper) {
     VISTRA_ASSERT_LINE("NULL != m_pIeWrapper");
@@ -97,6 +103,7 @@ bool CWebView::GetTitle(WCHAR* buffer, UINT* capacity) {
 }
 
 bool CWebView::Init() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pIeWrapper) {
     VISTRA_ASSERT_LINE("NULL != m_pIeWrapper");
@@ -113,6 +120,7 @@ bool CWebView::Init() {
 }
 
 void CWebView::Navigate(const WCHAR* url) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!url) return;
   const std::u16string trimmed = Trimmed(url);
@@ -124,6 +132,7 @@ void CWebView::Navigate(const WCHAR* url) {
 }
 
 void CWebView::Refresh() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -133,16 +142,19 @@ void CWebView::Refresh() {
 }
 
 void CWebView::GoForward() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
 }
 
 void CWebView::GoBack() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
 }
 
 void CWebView::StartSnapshootMode() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -152,6 +164,7 @@ void CWebView::StartSnapshootMode() {
 }
 
 void CWebView::StopSnapshootMode() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -161,6 +174,7 @@ void CWebView::StopSnapshootMode() {
 }
 
 void CWebView::DisplayChange(bool show) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -170,6 +184,7 @@ void CWebView::DisplayChange(bool show) {
 }
 
 bool CWebView::CloseCheck() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   TRACE_SCOPE();
   if (!m_pRemoteUI) {
     VISTRA_ASSERT_LINE("NULL != m_pRemoteUI");
@@ -178,21 +193,27 @@ bool CWebView::CloseCheck() {
   return true;
 }
 
-bool CWebView::IsVisible() { return m_pRemoteUI && m_pRemoteUI->IsVisible(); }
+bool CWebView::IsVisible() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
+  return m_pRemoteUI && m_pRemoteUI->IsVisible();
+}
 
 bool CWebView::SetVisible(bool visible) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_pRemoteUI) return false;
   m_pRemoteUI->SetVisible(visible);
   return true;
 }
 
 bool CWebView::ShowDevTools(UINT unused) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_pRemoteUI) return false;
   m_pRemoteUI->ShowDevTools(unused);
   return true;
 }
 
 HWND CWebView::GetIeWnd() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_pRemoteUI || !m_pIeWrapper) return nullptr;
   return WebWrapper::GetIeWnd(m_pRemoteUI->GetRemoteId());
 }

@@ -11,6 +11,7 @@
 
 #include "IWebUI.h"
 #include "RemoteControlProxy.h"
+#include "ThreadChecker.h"
 #include "WebWrapper.h"
 
 class IRemoteControlUI;
@@ -50,6 +51,7 @@ class CWebView : public IWebView {
   IRemoteControlUI* m_pRemoteUI = nullptr;
   std::unique_ptr<WebWrapper> m_pIeWrapper;
   std::string m_krnHandlerId;  // the name SetKrnHandler registered
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };
 
 // The text-getter convention of web views: copies 'text' with its terminator

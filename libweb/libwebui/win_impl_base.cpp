@@ -24,18 +24,21 @@ LPCTSTR WindowDefaultImpl::GetSkinFile() { return u""; }
 void WindowDefaultImpl::Init() {}
 
 HWND WindowDefaultImpl::Create(HWND parent, bool delayedDelete) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   m_bDelayedDelete = delayedDelete;
   return CWindowWnd::Create(parent, kWindowName, kStyle, kExStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT);
 }
 
 HWND WindowDefaultImpl::Create(HWND parent, int x, int y, int cx, int cy, bool delayedDelete) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   m_bDelayedDelete = delayedDelete;
   return CWindowWnd::Create(parent, kWindowName, kStyle, kExStyle, x, y, cx, cy);
 }
 
 HWND WindowDefaultImpl::CreatePopup(HWND parent, LPCTSTR name, DWORD style, DWORD exStyle, int x,
                                     int y, int cx, int cy) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   m_bDelayedDelete = true;
   HWND window = CWindowWnd::Create(parent, name, style, exStyle, x, y, cx, cy);
   TLOGW(kTraceDebug, u"WindowId = %u,Name = %s, X:[%d],Y:[%d],CX:[%d],CY[%d]",
@@ -44,10 +47,12 @@ HWND WindowDefaultImpl::CreatePopup(HWND parent, LPCTSTR name, DWORD style, DWOR
 }
 
 void WindowDefaultImpl::ShowWindow(bool show, bool takeFocus) {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   CWindowWnd::ShowWindow(show, takeFocus);
 }
 
 bool WindowDefaultImpl::ShowModal() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   const HWND window = GetHWND();
   LOG_DEBUG("this[%08x]", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(this)));
   HWND owner = ::GetWindow(window, GW_OWNER);

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "ControlUtil.h"
+#include "ThreadChecker.h"
 #include "UIlib.h"
 
 // Private window messages of the module's windows.
@@ -103,10 +104,8 @@ class WindowDefaultImpl : public DuiLib::CWindowWnd,
 
   DuiLib::CPaintManagerUI m_pm;
   bool m_bDelayedDelete = true;
-  bool m_bReserved1 = true;
-  UINT m_nReserved = 0;
-  bool m_bReserved2 = false;
   CDragHelper m_dragHelper;
   WINDOWPOS m_lastPosition{};
   DuiLib::CDialogBuilder m_builder;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "LastError.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -15,93 +16,6 @@ constexpr char16_t kReplacement = u'\uFFFD';
 
 bool IsSupported(UINT codePage) {
   return codePage == CP_UTF8 || codePage == CP_GBK || codePage == CP_ACP;
-}
-
-// Decodes UTF-8; every byte that cannot start or continue a well-formed
-// sequence (overlongs, surrogates, > U+10FFFF included) gives one U+FFFD.
-std::u16string DecodeUtf8(const unsigned char* in, size_t length) {
-  std::u16string out;
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    const unsigned char lead = in[i];
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, code = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, code = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, code = lead & 0x07, minimum = 0x10000;
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    int taken = 0;
-    while (taken < extra && i + 1 + taken < length && (in[i + 1 + taken] & 0xC0) == 0x80) {
-      code = (code << 6) | (in[i + 1 + taken] & 0x3F);
-      ++taken;
-    }
-    const bool valid = taken == extra && code >= minimum && code <= 0x10FFFF &&
-                       !(code >= 0xD800 && code <= 0xDFFF);
-    if (!valid) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-    i += 1 + extra;
-  }
-  return out;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-// Lone surrogates become U+FFFD, as Windows does.
-std::string EncodeUtf8(const char16_t* in, size_t length) {
-  std::string out;
-  out.reserve(length * 3);
-  for (size_t i = 0; i < length; ++i) {
-    char32_t code = in[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length && in[i + 1] >= 0xDC00 &&
-        in[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = kReplacement;
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
 }
 
 // One iconv descriptor per thread and direction: iconv_t is not thread-safe
@@ -224,7 +138,7 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR input, int inputL
       inputLength == -1 ? std::strlen(input) + 1 : static_cast<size_t>(inputLength);
   std::u16string converted;
   if (codePage == CP_UTF8) {
-    converted = DecodeUtf8(reinterpret_cast<const unsigned char*>(input), length);
+    converted = Utf8ToUtf16(std::string_view(input, length));
   } else if (!DecodeGbk(input, length, converted)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
@@ -250,7 +164,7 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWSTR input, int input
   std::string converted;
   bool usedDefault = false;
   if (codePage == CP_UTF8) {
-    converted = EncodeUtf8(input, length);
+    converted = Utf16ToUtf8(std::u16string_view(input, length));
   } else if (!EncodeGbk(input, length, defaultChar ? *defaultChar : '?', converted, usedDefault)) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return 0;
@@ -258,20 +172,3 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, LPCWSTR input, int input
   if (usedDefaultChar) *usedDefaultChar = usedDefault ? TRUE : FALSE;
   return Deliver(converted, output, outputLength);
 }
-
-namespace platform_internal {
-
-std::string ToUtf8(const char16_t* text) {
-  if (!text) return {};
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  return EncodeUtf8(text, length);
-}
-
-std::string ToUtf8(const std::u16string& text) { return EncodeUtf8(text.data(), text.size()); }
-
-std::u16string ToUtf16(const std::string& text) {
-  return DecodeUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
-
-}  // namespace platform_internal

@@ -20,7 +20,7 @@
 #include "LastError.h"
 #include "NamedObject.h"
 #include "Sync.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 namespace platform_internal {
 namespace {
@@ -199,7 +199,7 @@ using namespace platform_internal;
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
   if (!name) return CreateEventUtf8(manualReset, initialState, nullptr);
-  const std::string utf8 = ToUtf8(name);
+  const std::string utf8 = Utf16ToUtf8(name);
   return CreateEventUtf8(manualReset, initialState, &utf8);
 }
 
@@ -211,7 +211,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
   if (!name) return OpenEventUtf8(nullptr);
-  return OpenEventUtf8(ToUtf8(name).c_str());
+  return OpenEventUtf8(Utf16ToUtf8(name).c_str());
 }
 
 HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenEventUtf8(name); }

@@ -14,7 +14,7 @@
 #include "KeptReadView.h"
 #include "LastError.h"
 #include "NamedObject.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 namespace platform_internal {
 namespace {
@@ -136,7 +136,7 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
 HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWORD maximumSizeHigh,
                           DWORD maximumSizeLow, LPCWSTR name) {
   if (!name) return CreateMappingUtf8(file, protect, maximumSizeHigh, maximumSizeLow, nullptr);
-  const std::string utf8 = ToUtf8(name);
+  const std::string utf8 = Utf16ToUtf8(name);
   return CreateMappingUtf8(file, protect, maximumSizeHigh, maximumSizeLow, &utf8);
 }
 
@@ -144,7 +144,7 @@ HANDLE OpenFileMappingA(DWORD access, BOOL, LPCSTR name) { return OpenMappingUtf
 
 HANDLE OpenFileMappingW(DWORD access, BOOL, LPCWSTR name) {
   if (!name) return OpenMappingUtf8(access, nullptr);
-  return OpenMappingUtf8(access, ToUtf8(name).c_str());
+  return OpenMappingUtf8(access, Utf16ToUtf8(name).c_str());
 }
 
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,

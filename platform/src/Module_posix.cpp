@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "LastError.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ HMODULE LoadLibraryW(LPCWSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return Load(platform_internal::ToUtf8(fileName));
+  return Load(Utf16ToUtf8(fileName));
 }
 
 HMODULE LoadLibraryA(LPCSTR fileName) {
@@ -153,7 +153,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return 0;
   }
-  return CopyTruncated(platform_internal::ToUtf16(path), fileName, size);
+  return CopyTruncated(Utf8ToUtf16(path), fileName, size);
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
@@ -187,7 +187,7 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module) {
   } else if (!name) {
     handle = dlopen(nullptr, RTLD_NOW);
   } else {
-    const std::string path = WithForwardSlashes(PlatformFileName(platform_internal::ToUtf8(name)));
+    const std::string path = WithForwardSlashes(PlatformFileName(Utf16ToUtf8(name)));
     handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   }
   if (!handle) {

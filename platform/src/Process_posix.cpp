@@ -28,7 +28,7 @@
 #include "LastError.h"
 #include "Module.h"
 #include "Sync.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 extern char** environ;
 
@@ -244,12 +244,12 @@ BOOL CreateProcessFromArgvW(LPCWSTR application, const std::vector<std::u16strin
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::string path = WithForwardSlashes(PlatformFileName(ToUtf8(application)));
+  const std::string path = WithForwardSlashes(PlatformFileName(Utf16ToUtf8(application)));
   std::vector<std::string> argv{path};
-  for (const auto& argument : arguments) argv.push_back(ToUtf8(argument));
+  for (const auto& argument : arguments) argv.push_back(Utf16ToUtf8(argument));
   std::optional<std::string> directory;
   if (currentDirectory && *currentDirectory) {
-    directory = WithForwardSlashes(ToUtf8(currentDirectory));
+    directory = WithForwardSlashes(Utf16ToUtf8(currentDirectory));
   }
 
   auto state = std::make_shared<ChildState>();
@@ -365,7 +365,7 @@ DWORD GetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR fileName, DWOR
     SetLastError(length <= 0 && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE);
     return 0;
   }
-  const std::u16string path = ToUtf16(std::string(target, static_cast<size_t>(length)));
+  const std::u16string path = Utf8ToUtf16(std::string(target, static_cast<size_t>(length)));
   const DWORD copied = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
   std::copy_n(path.data(), copied, fileName);
   fileName[copied] = u'\0';

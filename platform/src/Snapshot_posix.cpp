@@ -12,7 +12,7 @@
 #include "HandleTable.h"
 #include "LastError.h"
 #include "Process.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 
 namespace platform_internal {
 namespace {
@@ -92,7 +92,7 @@ std::vector<PROCESSENTRY32W> ListProcesses() {
     entry.th32ProcessID = static_cast<DWORD>(std::stoul(pid));
     entry.th32ParentProcessID = parent;
     entry.cntThreads = threads;
-    const std::u16string name = ToUtf16(ExecutableName(pid, command));
+    const std::u16string name = Utf8ToUtf16(ExecutableName(pid, command));
     const size_t length = std::min<size_t>(name.size(), MAX_PATH - 1);
     std::copy_n(name.data(), length, entry.szExeFile);
     entries.push_back(entry);

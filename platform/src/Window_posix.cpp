@@ -7,7 +7,6 @@
 #include "DisplayConnection.h"
 #include "LastError.h"
 #include "Process.h"
-#include "TextUtf.h"
 #include "WindowInternal.h"
 
 namespace platform_internal {

@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "DisplayConnection.h"
-#include "TextUtf.h"
+#include "TextConvert.h"
 #include "X11Display.h"
 #include "X11Keys.h"
 
@@ -325,7 +325,7 @@ class X11Connection final : public DisplayConnection {
     std::string title;
     {
       StateLock lock(StateMutex());
-      title = ToUtf8(record.text);
+      title = Utf16ToUtf8(record.text);
     }
     const Window window = static_cast<Window>(record.nativeWindow);
     XChangeProperty(display_, window, atoms_.netWmName, atoms_.utf8String, 8, PropModeReplace,
@@ -506,7 +506,7 @@ class X11Connection final : public DisplayConnection {
     if (!alive_) return false;
     XSetSelectionOwner(display_, atoms_.clipboard, clipboardWindow_, CurrentTime);
     if (XGetSelectionOwner(display_, atoms_.clipboard) != clipboardWindow_) return false;
-    clipboardText_ = ToUtf8(text);
+    clipboardText_ = Utf16ToUtf8(text);
     ownsClipboard_ = true;
     return true;
   }
@@ -516,7 +516,7 @@ class X11Connection final : public DisplayConnection {
     const Window owner = XGetSelectionOwner(display_, atoms_.clipboard);
     if (owner == None) return false;
     if (owner == clipboardWindow_ && ownsClipboard_) {
-      *text = ToUtf16(clipboardText_);
+      *text = Utf8ToUtf16(clipboardText_);
       return true;
     }
     XDeleteProperty(display_, clipboardWindow_, atoms_.clipboardProperty);
@@ -800,7 +800,7 @@ class X11Connection final : public DisplayConnection {
       return FilterTyped(text);
     }
     buffer[std::max(length, 0)] = 0;
-    return FilterTyped(ToUtf16(std::string(buffer, static_cast<size_t>(std::max(length, 0)))));
+    return FilterTyped(Utf8ToUtf16(std::string(buffer, static_cast<size_t>(std::max(length, 0)))));
   }
 
   static std::u16string FilterTyped(std::u16string text) {
@@ -1001,7 +1001,7 @@ class X11Connection final : public DisplayConnection {
         text->clear();
         for (unsigned char c : bytes) text->push_back(c);
       } else {
-        *text = ToUtf16(bytes);
+        *text = Utf8ToUtf16(bytes);
       }
     }
     if (data) XFree(data);

@@ -17,7 +17,7 @@ std::vector<ChildProcess> EngineProcesses::Of(DWORD root) {
   for (BOOL more = Process32FirstW(snapshot, &entry); more;
        more = Process32NextW(snapshot, &entry)) {
     byParent.emplace(entry.th32ParentProcessID,
-                     ChildProcess{entry.th32ProcessID, WideToUtf8(entry.szExeFile)});
+                     ChildProcess{entry.th32ProcessID, Utf16ToUtf8(entry.szExeFile)});
   }
   CloseHandle(snapshot);
   std::vector<ChildProcess> found;

@@ -89,7 +89,7 @@ bool ModuleStandIn::LaunchPlugin(const PluginLaunch& launch) {
       environment.Set(name, nullptr);
     }
   }
-  const std::u16string path = Utf8ToWide(m_pluginPath.string());
+  const std::u16string path = Utf8ToUtf16(m_pluginPath.string());
   const std::vector<std::u16string> arguments{u"-Rpt=https://report.example.com/x", u"-AppId=7",
                                               u"-AppVer=1.2.3", u"-Unknown=1"};
   return CreateProcessFromArgvW(path.c_str(), arguments, nullptr, &m_plugin);

@@ -11,7 +11,7 @@
 #include "PluginExternal.h"
 #include "PluginRequestHandler.h"
 #include "PublishedSnapshot.h"
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 #include "TestHook.h"
 #include "TestSupport.h"
 
@@ -237,7 +237,7 @@ TEST_F(PluginProcessTest, SnapshotIsAFrameImageOfThePageAndLivesUntilOneOfAnothe
     ASSERT_FALSE(name.empty());
     EXPECT_LE(name.size(), 32u);
     ASSERT_TRUE(snapshot.Valid());
-    const SharedFrameHeader& header = snapshot.Header();
+    const ShareImageHeader& header = snapshot.Header();
     EXPECT_EQ(header.version, 1u);
     EXPECT_EQ(header.width, 300u);
     EXPECT_EQ(header.height, 100u);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ModuleStandIn.h"
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 
 namespace plugintest {
 
@@ -23,7 +23,7 @@ class PublishedSnapshot {
   // The answer's result (-1 when none came) and mapping name.
   INT Result() const { return result_; }
   const std::string& Name() const { return name_; }
-  const SharedFrameHeader& Header() const { return header_; }
+  const ShareImageHeader& Header() const { return header_; }
   SIZE_T MappingSize() const { return GetFileMappingSize(mapping_); }
   // The pixel (0xAARRGGBB) at (x, y) of the image.
   std::uint32_t Pixel(std::uint32_t x, std::uint32_t y) const;
@@ -33,7 +33,7 @@ class PublishedSnapshot {
   std::string name_;
   HANDLE mapping_ = nullptr;
   const std::uint8_t* view_ = nullptr;
-  SharedFrameHeader header_{};
+  ShareImageHeader header_{};
 };
 
 }  // namespace plugintest

@@ -17,7 +17,7 @@
 #include "PluginExternal.h"
 #include "PluginRequestHandler.h"
 #include "PublishedSnapshot.h"
-#include "SharedFrameHeader.h"
+#include "ShareImageHeader.h"
 #include "TestSupport.h"
 
 using namespace PluginExternal;
@@ -284,7 +284,7 @@ TEST_F(WebKitPluginTest, SnapshotIsThePageAsShownInStraightAlpha) {
   PublishedSnapshot snapshot(module_, id);
   ASSERT_EQ(snapshot.Result(), 0);
   ASSERT_TRUE(snapshot.Valid());
-  const SharedFrameHeader& header = snapshot.Header();
+  const ShareImageHeader& header = snapshot.Header();
   EXPECT_EQ(header.version, 1u);
   EXPECT_EQ(header.width, 320u);
   EXPECT_EQ(header.height, 240u);

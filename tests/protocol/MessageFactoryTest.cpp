@@ -27,12 +27,6 @@ std::string LineWith(const std::string& tail, const std::string& text) {
                      end == std::string::npos ? std::string::npos : end - begin);
 }
 
-std::optional<std::type_index> TypeOf(const std::unique_ptr<INMessage>& message) {
-  if (!message) return std::nullopt;
-  const INMessage& object = *message;
-  return std::type_index(typeid(object));
-}
-
 TEST(MessageFactoryTest, EachCommandSelectsItsClassAndNoOtherCommandSelectsOne) {
   const std::map<UINT, std::type_index> requests = {
       {7021, typeid(RefreshPageReq)},

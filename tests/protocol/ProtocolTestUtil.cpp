@@ -37,6 +37,12 @@ Bytes ImageOf(const INMessage& message) {
   return Bytes(data, data + message.GetSize());
 }
 
+std::optional<std::type_index> TypeOf(const std::unique_ptr<INMessage>& message) {
+  if (!message) return std::nullopt;
+  const INMessage& object = *message;
+  return std::type_index(typeid(object));
+}
+
 LogCapture::LogCapture() {
   if (Tracer::Level() != kTraceTrace || !Tracer::Verbose()) Tracer::Initialize(kTraceTrace, true);
   Tail();

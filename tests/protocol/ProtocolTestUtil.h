@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "INMessage.h"
@@ -22,6 +25,9 @@ void PutText(Bytes& bytes, size_t offset, std::u16string_view text);
 Bytes Frame(size_t size, bool response, std::uint32_t command, std::uint32_t sequence = 0);
 
 Bytes ImageOf(const INMessage& message);
+
+// The dynamic class of 'message', or nullopt for none.
+std::optional<std::type_index> TypeOf(const std::unique_ptr<INMessage>& message);
 
 // Full log at trace level for the whole test process; Tail() returns what
 // was written since the previous call.

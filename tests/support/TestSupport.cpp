@@ -5,6 +5,8 @@
 #include <map>
 #include <sstream>
 
+#include "TextConvert.h"
+
 namespace testsupport {
 
 std::map<std::string, PeerMain>& Peers() {
@@ -57,24 +59,9 @@ INPUT KeyStroke(WORD virtualKey, bool up) {
   return input;
 }
 
-std::u16string Utf16(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::u16string out(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
-  return out;
-}
+std::u16string Utf16(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 
-std::string Utf8(const std::u16string& utf16) {
-  if (utf16.empty()) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr,
-                                 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const std::u16string& utf16) { return Utf16ToUtf8(utf16); }
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -104,18 +104,18 @@ bool ParseKeyId(const std::string& key, ConfigKeyId& id) {
 bool LookUpKey(const std::string& key, std::string& answer) {
   ConfigKeyId id{};
   if (ParseKeyId(key, id)) {
-    answer = WideToUtf8(CConfigManager::GetString(id));
+    answer = Utf16ToUtf8(CConfigManager::GetString(id));
     return true;
   }
   for (const auto& row : CConfigManager::DefaultsById()) {
     if (key == row.name) {
-      answer = WideToUtf8(CConfigManager::GetString(row.id));
+      answer = Utf16ToUtf8(CConfigManager::GetString(row.id));
       return true;
     }
   }
   for (const auto& row : CConfigManager::DefaultsByName()) {
     if (key == row.name) {
-      answer = WideToUtf8(CConfigManager::GetStringByName(row.name));
+      answer = Utf16ToUtf8(CConfigManager::GetStringByName(row.name));
       return true;
     }
   }
@@ -180,7 +180,7 @@ int Get(const std::string& configDir, const std::string& key, std::ostream& out,
   if (!std::filesystem::is_directory(configDir, error))
     err << "vistra-cfg: note: " << configDir << " is not a directory; answering with defaults\n";
 
-  CConfigManager::Initial(Utf8ToWide(configDir));
+  CConfigManager::Initial(Utf8ToUtf16(configDir));
   std::string answer;
   const bool known = LookUpKey(key, answer);
   CConfigManager::_OnDestory();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "PluginRoundTrip.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -13,14 +14,6 @@ std::string ExecutableDirectory() {
   std::string directory(path, length);
   const size_t slash = directory.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
-}
-
-std::u16string Wide(const std::string& text) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string wide(static_cast<size_t>(size), u'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
 }
 
 }  // namespace
@@ -41,7 +34,7 @@ bool HostSteps::Report(const char* step, bool ok) {
 }
 
 bool HostSteps::Load() {
-  m_library = LoadLibraryW(Wide(m_modulePath).c_str());
+  m_library = LoadLibraryW(Utf8ToUtf16(m_modulePath).c_str());
   if (!m_library) {
     std::printf("load %s: FAILED (error %u)\n", m_modulePath.c_str(),
                 static_cast<unsigned>(GetLastError()));
@@ -113,7 +106,7 @@ bool HostSteps::RunPage(const std::string& target) {
   if (!Load() || !Create()) return false;
   bool ok = InitAndStart();
   PluginRoundTrip roundTrip(m_webUI->GetCommunicator());
-  ok = roundTrip.ShowPage(Wide(url)) && ok;
+  ok = roundTrip.ShowPage(Utf8ToUtf16(url)) && ok;
   ok = StopAndUninit() && ok;
   ok = Release() && ok;
   Unload();

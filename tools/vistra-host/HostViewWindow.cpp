@@ -6,7 +6,7 @@
 #include "HostLoop.h"
 #include "HostPageMessages.h"
 #include "HostSteps.h"
-#include "TextUtf16.h"
+#include "TextConvert.h"
 #include "WebWindowRun.h"
 
 using namespace DuiLib;
@@ -100,7 +100,7 @@ void HostViewWindow::OnDocumentComplete() {
   m_title = title.data();
   SetStatus(u"Web view: " + m_title);
   SetWindowTextW(GetHWND(), m_title.c_str());
-  std::printf("host: document complete: %s\n", Utf8(m_title).c_str());
+  std::printf("host: document complete: %s\n", Utf16ToUtf8(m_title).c_str());
   std::fflush(stdout);
   m_documentComplete = true;
 }
@@ -145,12 +145,12 @@ int RunHostView(HostSteps& host, const WebWindowOptions& options) {
       ok = false;
     }
     if (ok) {
-      window.Navigate(Utf16(url));
+      window.Navigate(Utf8ToUtf16(url));
       ok = PumpMessagesUntil([&] { return window.DocumentComplete(); }, 30000);
       if (!ok) std::fprintf(stderr, "vistra-host: the page did not complete\n");
     }
     if (ok) {
-      std::printf("title: %s\n", Utf8(window.Title()).c_str());
+      std::printf("title: %s\n", Utf16ToUtf8(window.Title()).c_str());
       if (!options.pngPath.empty()) {
         PumpMessagesFor(400);
         if (SaveWindowImage(window.GetHWND(), options.pngPath.c_str())) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "PluginExternal.h"
+#include "TextConvert.h"
 
 using namespace PluginExternal;
 
@@ -12,16 +13,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-std::string Utf8(const std::u16string& text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
-                      nullptr, nullptr);
-  return out;
 }
 
 }  // namespace
@@ -55,7 +46,7 @@ bool PluginRoundTrip::ShowPage(const std::u16string& url) {
   const bool navigateOk = m_communicator->SendMessageW(&navigate) &&
                           m_communicator->WaitResponse(&navigate, &navigated, 5000) &&
                           navigated.GetResult() == 0;
-  std::printf("navigate %s: %s\n", Utf8(url).c_str(), navigateOk ? "ok" : "FAILED");
+  std::printf("navigate %s: %s\n", Utf16ToUtf8(url).c_str(), navigateOk ? "ok" : "FAILED");
 
   // The navigate answer comes when loading starts; an engine that loads
   // asynchronously names the page by its address until its title is known.
@@ -71,7 +62,7 @@ bool PluginRoundTrip::ShowPage(const std::u16string& url) {
     if (!titleOk || (!pageTitle.empty() && pageTitle != url)) break;
     Sleep(100);
   }
-  std::printf("title: %s\n", titleOk ? Utf8(pageTitle).c_str() : "(none)");
+  std::printf("title: %s\n", titleOk ? Utf16ToUtf8(pageTitle).c_str() : "(none)");
 
   CloseControlReq close(kNewRequest);
   close.SetControlId(controlId);

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "HostLoop.h"
-#include "TextUtf16.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int WebWindowRun::Run() {
       std::fprintf(stderr, "vistra-host: no such page: %s\n", page.c_str());
       return 1;
     }
-    m_urls.push_back(Utf16(url));
+    m_urls.push_back(Utf8ToUtf16(url));
   }
   if (m_options.seconds > 0 && GetDisplayBackend() != DISPLAY_BACKEND_X11) {
     std::fprintf(stderr, "vistra-host: no display to show the windows on (DISPLAY)\n");
@@ -100,7 +100,7 @@ bool WebWindowRun::AwaitTitles() {
       std::fprintf(stderr, "vistra-host: the page did not complete\n");
       return false;
     }
-    std::printf("title: %s\n", Utf8(WindowText(handle)).c_str());
+    std::printf("title: %s\n", Utf16ToUtf8(WindowText(handle)).c_str());
   }
   std::fflush(stdout);
   return true;

@@ -127,20 +127,6 @@ class IVoHandler {
 };
 class IWebUIHandler : public IVoHandler {};
 
-// A unit of work run on the module's UI thread. The runner never deletes it.
-class ITask {
- public:
-  virtual ~ITask() = default;
-  virtual void Run() = 0;
-};
-
-class ITaskThread {
- public:
-  virtual ~ITaskThread() = default;
-  virtual bool SendTask(ITask* task) = 0;
-  virtual bool PostTask(ITask* task) = 0;
-};
-
 // Offered every received message the module does not handle itself; the
 // first handler that returns true claims it. Called on the UI thread.
 class IReceiveHandler {

@@ -39,6 +39,7 @@ LRESULT CMessageWndReceiver::OnReceiveMessage(MessageBase*) {
 }
 
 bool CMessageWndReceiver::Start() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (m_thread.joinable()) return m_hWnd != nullptr;
   if (m_hStartEvent != nullptr) CloseHandle(m_hStartEvent);
   m_hStartEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
@@ -86,6 +87,7 @@ void CMessageWndReceiver::ServiceProc() {
 }
 
 void CMessageWndReceiver::Stop() {
+  VISTRA_CHECK_THREAD(m_threadChecker);
   if (!m_thread.joinable()) return;
   if (m_hStopEvent != nullptr) CloseHandle(m_hStopEvent);
   m_hStopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);

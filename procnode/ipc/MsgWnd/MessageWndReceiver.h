@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "MessageBase.h"
+#include "ThreadChecker.h"
 #include "Win32.h"
 
 // Window messages of the receiver window.
@@ -58,4 +59,5 @@ class CMessageWndReceiver {
   WNDPROC m_oldProc = nullptr;
   std::atomic<DWORD> m_threadId = 0;
   std::thread m_thread;
+  VISTRA_THREAD_CHECKER(m_threadChecker);
 };

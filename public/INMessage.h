@@ -8,7 +8,7 @@
 // it; a received one is built on the network's receiving thread and handed
 // over (with its ownership) to the UI thread.
 //
-// Message classes with a body derive through WireMessage (WireMessage.h),
+// Message classes with a body derive through WireMessage (protocol/WireMessage.h),
 // which keeps frame and body in one struct; the small frame of the base class
 // is then unused.
 #pragma once

@@ -1,5 +1,6 @@
-// Turns a received payload into a message object of the class its command
-// selects. Keeps no state; any thread may call it.
+// Turns a payload the module received into a message object of the class the
+// protocol's command table gives the module for its command (CommandTable.h).
+// Keeps no state; any thread may call it.
 #pragma once
 
 #include <memory>

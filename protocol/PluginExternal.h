@@ -1,6 +1,7 @@
 // Messages of the plugin protocol spoken between the module and the browser
 // plugin process. Each class owns its wire image (PluginExternalWire.h);
 // classes of equal layout share one template and differ in their command.
+// Which class a received payload becomes, on either side, is CommandTable's.
 //
 // Building: `IeNavigateReq request(kNewRequest);` takes the next sequence
 // number (UI thread); default construction gives an empty object that Parse
@@ -33,9 +34,15 @@ enum Command : UINT {
   kGetControlHWND = 7007,
   kIeNavigate = 7008,
   kIeGetTitle = 7009,
+  // The plugin's; the module sends no such request, and an answer has no body.
+  kReservedPlainAnswer = 7010,
   kWebbrowserEventFirst = 7012,
+  // A browser-event answer that the module lets pass unread.
+  kWebbrowserEventSilent = 7013,
   kWebbrowserEventLast = 7018,
   kRefreshPage = 7021,
+  // No class on either side; the module lets an answer pass unread.
+  kReservedNoClass = 7022,
   kStartupEvent = 7501,
   kShutdownEvent = 7502,
   kIeStatusChanged = 7503,
